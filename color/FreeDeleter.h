@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdlib>
+
+// Deleter for memory from the C allocator: palettes, trail rings and the
+// images that the renderers hand to their callers.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};

@@ -1,0 +1,2 @@
+# Escape-time kernels and image renderers.
+target_sources(tesmora_engine PRIVATE EscapeRenderers.cpp)

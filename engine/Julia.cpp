@@ -1,0 +1,96 @@
+#include "Julia.h"
+
+#include "Truncate.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+void Julia::init()
+{
+    fullSet();
+    maxIter = 64;
+    antiAlias = false;
+    useAltivec = IsAltiVecAvailable() != 0;
+    xptbuf.reset();
+    yptbuf.reset();
+}
+
+void Julia::fullSet()
+{
+    xW = 4.0f;
+    yW = 4.0f;
+    xUL = -2.0f;
+    yUL = 2.0f;
+}
+
+void Julia::initTrailsWithLength(std::uint32_t length)
+{
+    // A stored -1 arrives as 4294967295 frames; 8192 slots a frame must still
+    // fit the 32-bit ring index, or the ring would be shorter than its count.
+    const std::uint64_t slots = std::uint64_t{length} * kSlotsPerFrame;
+    xptbuf.reset();
+    yptbuf.reset();
+    trailLength = 0;
+    ptbufMax = 0;
+    // A ring made again restarts at its first slot, so that pt is inside it
+    // whatever the length was before.
+    pt = 0;
+    if (length == 0 || slots > UINT32_MAX)
+        return;
+    xptbuf.reset(static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t))));
+    yptbuf.reset(static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t))));
+    if (!xptbuf || !yptbuf) {
+        xptbuf.reset();
+        yptbuf.reset();
+        return;
+    }
+    trailLength = length;
+    ptbufMax = static_cast<std::uint32_t>(slots);
+}
+
+void Julia::freeTrails()
+{
+    ptbufMax = 0;
+    trailLength = 0;
+    xptbuf.reset();
+    yptbuf.reset();
+}
+
+void Julia::juliaAtPointWithReal(float re, float im)
+{
+    c = re;
+    ci = im;
+}
+
+void Julia::setColorizer(std::unique_ptr<Colorizer> newColorizer) { colorizer = std::move(newColorizer); }
+
+void Julia::toggleLightBlur() { antiAlias = !antiAlias; }
+
+Julia::Rgb Julia::frameColor(std::uint32_t frameNum) const
+{
+    std::uint32_t word = frameNum;
+    colorizer->colorizeScanLineWithBuffer(&word, 1);
+    return Rgb{static_cast<float>((word >> 24) * 0.00390625),
+               static_cast<float>(((word >> 16) & 255) * 0.00390625),
+               static_cast<float>(((word >> 8) & 255) * 0.00390625)};
+}
+
+std::int32_t Julia::columnOf(float x, float dx) const { return truncateToInt32((x - xUL) / dx); }
+
+std::int32_t Julia::rowOf(float y, float dy) const { return truncateToInt32((yUL - y) / dy); }
+
+void Julia::erasePass() const
+{
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBegin(GL_POINTS);
+    const std::uint32_t count = ptbufMax / trailLength;
+    std::uint32_t j = pt;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        glVertex2i(static_cast<GLint>(xptbuf[j]), static_cast<GLint>(yptbuf[j]));
+        if (++j == ptbufMax)
+            j = 0;
+    }
+    glEnd();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Colorizer.h"
+#include "FreeDeleter.h"
+#include "Float4.h"
+#include "Geometry.h"
+
+#include <cstdint>
+#include <memory>
+
+class Canvas2D;
+
+// An image from an escape-time renderer: w x h words, row-major, allocated
+// with malloc and owned by the caller.
+using PixelImage = std::unique_ptr<std::uint32_t[], FreeDeleter>;
+
+// The Julia-set engine: the plane window, the parameter c, the trail ring of
+// recently drawn pixels, and the renderers (inverse iteration, escape time).
+//
+// Every renderer draws into the GL context that is current when it is called.
+class Julia {
+public:
+    // One frame's worth of ring slots: the erase pass paints this many.
+    static constexpr std::uint32_t kSlotsPerFrame = 8192;
+
+    Julia() { init(); }
+    Julia(const Julia&) = delete;
+    Julia& operator=(const Julia&) = delete;
+
+    std::uint32_t maxIter = 0;
+    bool antiAlias = false;
+    bool useAltivec = false;
+    float xW = 0;
+    float yW = 0;
+    float xUL = 0;
+    float yUL = 0;
+    float c = 0;
+    float ci = 0;
+    std::unique_ptr<Colorizer> colorizer;
+    std::uint32_t pt = 0;
+    std::uint32_t ptbufMax = 0;
+    std::uint32_t trailLength = 0;
+    std::unique_ptr<std::uint32_t[], FreeDeleter> xptbuf;
+    std::unique_ptr<std::uint32_t[], FreeDeleter> yptbuf;
+
+    void init();
+    void fullSet();
+    // A ring of length x 8192 zeroed slots, or none at all when that many
+    // slots do not fit 32 bits or cannot be allocated.
+    void initTrailsWithLength(std::uint32_t length);
+    void freeTrails();
+    void juliaAtPointWithReal(float re, float im);
+    void setColorizer(std::unique_ptr<Colorizer> newColorizer);
+    void toggleLightBlur();
+
+    // Inverse iteration (the animation).
+    void juliaInvWithSize(Size size, std::uint32_t frameNum);
+    void inverseJuliafrWithSize(Size size, std::uint32_t frameNum);
+    void applyfWithZ(float z, float zi, float dx, float dy, std::uint32_t depth);
+    void inverseJuliavfrWithSize(Size size, std::uint32_t frameNum);
+    void applyvfrWithZ(Float4 z, Float4 zi, float dx, float dy, std::uint32_t depth);
+    void inverseJuliafWithSize(Size size, std::uint32_t frameNum, Canvas2D& canvas);
+
+    // Escape time (images for the caller; the animation does not use them).
+    PixelImage juliaWithSize(Size size, std::uint32_t frameNum);
+    PixelImage juliaSolidGuessingWithSize(Size size, std::uint32_t frameNum);
+    PixelImage juliaScanLineWithSize(Size size, std::uint32_t frameNum);
+
+    // The frame colour: the frame number through the palette, each byte / 256.
+    struct Rgb {
+        float red, green, blue;
+    };
+    Rgb frameColor(std::uint32_t frameNum) const;
+
+    // Pixel of a plane point for pixel sizes dx, dy: truncated toward zero,
+    // INT32_MIN for NaN and anything beyond the int32 range.
+    std::int32_t columnOf(float x, float dx) const;
+    std::int32_t rowOf(float y, float dy) const;
+
+    void recordPoint(std::int32_t column, std::int32_t row)
+    {
+        xptbuf[pt] = static_cast<std::uint32_t>(column);
+        yptbuf[pt] = static_cast<std::uint32_t>(row);
+        if (++pt == ptbufMax)
+            pt = 0;
+    }
+    void erasePass() const;
+};
+
+// 1 when this machine has a four-lane float unit with fused multiply-add that
+// the engine's code can use, else 0.
+int IsAltiVecAvailable();
+
+// The probe's decision, from a query that fills in the vector-unit answer and
+// returns 0 on success: a failed query and an answer of 0 both mean none.
+int vectorUnitFromQuery(int (*query)(int* answer));

@@ -1,0 +1,65 @@
+#pragma once
+
+// Four lanes in an SSE register, with the fused multiply-add of FMA3 and the
+// 256-bit double arithmetic of AVX2 for the estimates. Include only from
+// translation units compiled with -mavx2 -mfma, and only call their code
+// after cpu::hasAvx2Fma() said yes.
+
+#include "Estimate.h"
+#include "Float4.h"
+
+#include <cstdint>
+#include <immintrin.h>
+
+// In an anonymous namespace: translation units built for different
+// instruction sets each get their own copy, and the linker cannot swap a
+// wide copy into a baseline caller.
+namespace {
+
+struct Avx2Lanes {
+    using V = __m128;
+
+    static V splat(float f) { return _mm_set1_ps(f); }
+    static V load(const Float4& f) { return _mm_load_ps(f.lane); }
+    static Float4 store(V v)
+    {
+        Float4 f;
+        _mm_store_ps(f.lane, v);
+        return f;
+    }
+
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V div(V a, V b) { return _mm_div_ps(a, b); }
+    // cvttps2dq answers 0x80000000 for NaN and out-of-range lanes, which is
+    // exactly truncateToInt32.
+    static void truncate(V a, std::int32_t out[4])
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a));
+    }
+    static V fmadd(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm_fnmadd_ps(a, b, c); }
+
+    // estimate::roundTo12Bits on four doubles at once, then to float.
+    static V roundedToFloat(__m256d d)
+    {
+        const __m256i bits = _mm256_castpd_si256(d);
+        const __m256i expMask = _mm256_set1_epi64x(static_cast<long long>(estimate::kExponentMask));
+        const __m256i special = _mm256_cmpeq_epi64(_mm256_and_si256(bits, expMask), expMask);
+        const __m256i rounded = _mm256_and_si256(
+            _mm256_add_epi64(bits, _mm256_set1_epi64x(static_cast<long long>(estimate::kHalf))),
+            _mm256_set1_epi64x(static_cast<long long>(estimate::kKeepMask)));
+        return _mm256_cvtpd_ps(_mm256_castsi256_pd(_mm256_blendv_epi8(rounded, bits, special)));
+    }
+    static V recipEstimate(V x)
+    {
+        return roundedToFloat(_mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtps_pd(x)));
+    }
+    static V rsqrtEstimate(V x)
+    {
+        return roundedToFloat(_mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(_mm256_cvtps_pd(x))));
+    }
+    static bool anyNaN(V a) { return _mm_movemask_ps(_mm_cmpunord_ps(a, a)) != 0; }
+};
+
+}  // namespace
