@@ -1,5 +1,8 @@
 #pragma once
 
+// static: the four-lane paths built for wider instruction sets include this
+// header too, and each translation unit must keep its own copy.
+
 #include <cmath>
 
 // One backward step of z -> z^2 + c: the square root of w = z - c whose
@@ -10,7 +13,7 @@ struct ScalarPoint {
     float y;
 };
 
-inline ScalarPoint scalarBackwardStep(float x, float y, float c, float ci)
+static inline ScalarPoint scalarBackwardStep(float x, float y, float c, float ci)
 {
     const float a = x - c;
     const float b = y - ci;
@@ -21,7 +24,7 @@ inline ScalarPoint scalarBackwardStep(float x, float y, float c, float ci)
 
 // A random() value mapped to a plane coordinate from -2 to 2, both included:
 // 536870911.75 is (2^31 - 1) / 4.
-inline float seedCoordinate(long u) { return static_cast<float>(u / 536870911.75 - 2.0); }
+static inline float seedCoordinate(long u) { return static_cast<float>(u / 536870911.75 - 2.0); }
 
 // A burn-in that restarts this often has met a parameter for which every
 // orbit fails (a non-finite c); with a finite c a restart is rare and the
