@@ -1,0 +1,65 @@
+#include "TesmoraView.h"
+
+#include <GL/gl.h>
+
+TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces)
+    : ScreenSaverView(frame, isPreview), TesmoraSettings(loadSettings())
+{
+    // The base view exists before anything of ours, so the child surface is
+    // made right after it; it takes the view's size only through setFrameSize.
+    _glview = addSubview(surfaces(GLPixelFormat{}));
+    _glviewAllocated = true;
+    _initedGL = false;
+
+    setAnimationTimeInterval(kAnimationTimeInterval);
+
+    fractal = std::make_unique<Julia>();
+    if (trailType == 0)
+        fractal->initTrailsWithLength(trailLength);
+    auto colorizer = std::make_unique<Colorizer>();
+    colorizer->initRandomColors();
+    fractal->setColorizer(std::move(colorizer));
+
+    x = 0.0f;
+    y = 0.0f;
+    frameNum = 0;
+}
+
+TesmoraView::~TesmoraView() = default;
+
+void TesmoraView::setFrameSize(Size size)
+{
+    ScreenSaverView::setFrameSize(size);
+    if (_glviewAllocated)
+        _glview->setFrameSize(size);
+    _initedGL = false;
+}
+
+void TesmoraView::startAnimation()
+{
+    _glview->makeCurrentContext();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFlush();
+    _glview->frameFlushed();
+    ScreenSaverView::startAnimation();
+}
+
+void TesmoraView::stopAnimation() { ScreenSaverView::stopAnimation(); }
+
+void TesmoraView::drawRect(Rect rect) { ScreenSaverView::drawRect(rect); }
+
+void TesmoraView::InitGL()
+{
+    const Size size = bounds().size;
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, size.width, 0.0, size.height, 0.0, 1.0);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPointSize(1.0f);
+}

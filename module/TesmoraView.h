@@ -1,0 +1,64 @@
+#pragma once
+
+#include "GLChildSurface.h"
+#include "Julia.h"
+#include "ScreenSaverView.h"
+#include "TesmoraSettings.h"
+
+#include <cstdint>
+#include <memory>
+
+class QDialog;
+class QObject;
+
+// The screen saver's view: one per screen and one for the preview. It draws
+// the Julia set of a moving parameter c, one frame per animateOneFrame(), on
+// a child GL surface whose picture persists between frames.
+//
+// The settings (trailType, trailLength, pathType, k) are the fields of the
+// TesmoraSettings base; they change only at creation and when the
+// configuration sheet is accepted.
+class TesmoraView : public ScreenSaverView, public TesmoraSettings {
+public:
+    // The 1/45 s the host waits between frames.
+    static constexpr double kAnimationTimeInterval = 1.0 / 45.0;
+
+    // `surfaces` makes the child GL surface; it is called once, here.
+    TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces);
+    ~TesmoraView() override;
+
+    void setFrameSize(Size size) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    void drawRect(Rect rect) override;
+    void animateOneFrame() override;
+    // One-time GL state for the current size; expects the child's context current.
+    void InitGL();
+
+    // --- configuration sheet (module/ConfigureSheet.cpp) ---
+    bool hasConfigureSheet() const;
+    // The sheet showing the current settings, owned by the view and reused;
+    // nullptr when it cannot be loaded (the next call tries again).
+    QDialog* configureSheet();
+    void configureSheetOK(QObject* sender);
+    void configureSheetCancel(QObject* sender);
+    void updateConfigureSheet(QObject* sender);
+    // --- end of the configuration sheet ---
+
+    GLChildSurface* _glview = nullptr;  // owned by the view's subview list
+    bool _glviewAllocated = false;
+    bool _initedGL = false;
+    std::unique_ptr<Julia> fractal;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::uint32_t frameNum = 0;
+
+private:
+    // The sheet's dialog and controls; defined next to the sheet's code.
+    struct SheetOutlets;
+    struct SheetOutletsDeleter {
+        void operator()(SheetOutlets* outlets) const;
+    };
+    std::unique_ptr<SheetOutlets, SheetOutletsDeleter> outlets_;
+    friend struct SheetOutlets;
+};
