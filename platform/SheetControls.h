@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QButtonGroup;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+
+// The controls of a loaded sheet as the module sees them. Each one is empty
+// until bound to the widget of its name in the sheet, and falls empty again
+// when that widget goes away; an empty control reads as nothing selected / 0.
+
+// One column of radio buttons, row i being the button named "<name>Row<i>".
+// The rows are exclusive, but unlike loose radio buttons they can all be off.
+class Matrix {
+public:
+    // False when the sheet has no "<name>Row0".
+    bool bind(QWidget& sheet, const QString& name);
+    bool isBound() const { return !group_.isNull(); }
+
+    int numberOfRows() const;
+    // -1 when no row is selected.
+    int selectedRow() const;
+    // Any row or column that the matrix does not have (-1 included)
+    // selects nothing.
+    void selectCellAtRow(int row, int column);
+
+private:
+    QPointer<QButtonGroup> group_;
+};
+
+// An integer control with arrows: a spin box, whose text may or may not show.
+class Stepper {
+public:
+    bool bind(QWidget& sheet, const QString& name);
+    bool isBound() const { return !box_.isNull(); }
+    QSpinBox* widget() const { return box_; }
+
+    int intValue() const;
+    // Clamped into the stepper's range.
+    void setIntValue(int value);
+    int minValue() const;
+    int maxValue() const;
+    void setRange(int minimum, int maximum);
+
+private:
+    QPointer<QSpinBox> box_;
+};
+
+// A one-line text field.
+class TextField {
+public:
+    bool bind(QWidget& sheet, const QString& name);
+    bool isBound() const { return !edit_.isNull(); }
+
+    // The leading integer of the text, 0 when there is none.
+    int intValue() const;
+    QString stringValue() const;
+    void setStringValue(const QString& text);
+
+private:
+    QPointer<QLineEdit> edit_;
+};
