@@ -1,0 +1,42 @@
+// Built with -mavx2 -mfma; run only after cpu::hasAvx2Fma() said yes.
+#include "EscapeChunks.h"
+
+#include <immintrin.h>
+
+namespace {
+
+// Eight lanes in a 256-bit register: a chunk of 16 points is two vectors.
+//
+// One step of a vector is six fused operations whose chain from one step to
+// the next (t, then Z') is two FMA latencies, 8 cycles; the escape test adds
+// a compare and a movemask, so a vector costs 8 issue slots on the two FMA
+// ports, 4 cycles. Two vectors would just cover the 8-cycle chain with
+// nothing to spare for the escape bookkeeping; two chunks (four vectors,
+// 16 cycles of port work a step) keep both ports busy. A third chunk would
+// need 18 of the 16 ymm registers for the state and the constants C, CI and
+// 4.0 and would spill.
+struct Avx2EscapeLanes {
+    using V = __m256;
+    static constexpr int kLanes = 8;
+    static V splat(float f) { return _mm256_set1_ps(f); }
+    static V loadAligned(const float* p) { return _mm256_load_ps(p); }
+    static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
+    // a*a + 0 and a*a round the same exact value, and a square of zero is
+    // +0 either way, so the plain product saves the register of zeros.
+    static V square(V a) { return _mm256_mul_ps(a, a); }
+    static std::uint32_t greaterMask(V a, V b)
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ)));
+    }
+};
+
+void runAvx2(const EscapeBatch& batch) { ChunkRunner<Avx2EscapeLanes, 2>::run(batch); }
+
+}  // namespace
+
+const EscapePath& avx2EscapePath()
+{
+    static constexpr EscapePath path{"avx2", runAvx2};
+    return path;
+}

@@ -1,0 +1,43 @@
+// Built with -mavx512f -mavx512dq -mfma; run only after the CPU said it has
+// AVX-512 F and DQ.
+#include "EscapeChunks.h"
+
+#include <immintrin.h>
+
+namespace {
+
+// Sixteen lanes in a 512-bit register: a chunk of 16 points is one vector.
+//
+// A step is six fused operations; the chain from one step to the next (t,
+// then Z') is two FMA latencies, 8 cycles. Per vector the two 512-bit FMA
+// ports also take the compare into a mask register and its move to a
+// general register, 8 slots, 4 cycles. Two chunks in flight would only just
+// cover the 8-cycle chain; four chunks give 16 cycles of port work per step,
+// so the chain is hidden twice over and the ports stay busy while a chunk's
+// escape bits are stored or a finished chunk is replaced. With 32 zmm
+// registers the eight state vectors and three constants fit easily.
+struct Avx512EscapeLanes {
+    using V = __m512;
+    static constexpr int kLanes = 16;
+    static V splat(float f) { return _mm512_set1_ps(f); }
+    static V loadAligned(const float* p) { return _mm512_load_ps(p); }
+    static V fmadd(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
+    static V fnmadd(V a, V b, V c) { return _mm512_fnmadd_ps(a, b, c); }
+    // a*a + 0 and a*a round the same exact value, and a square of zero is
+    // +0 either way.
+    static V square(V a) { return _mm512_mul_ps(a, a); }
+    static std::uint32_t greaterMask(V a, V b)
+    {
+        return static_cast<std::uint32_t>(_mm512_cmp_ps_mask(a, b, _CMP_GT_OQ));
+    }
+};
+
+void runAvx512(const EscapeBatch& batch) { ChunkRunner<Avx512EscapeLanes, 4>::run(batch); }
+
+}  // namespace
+
+const EscapePath& avx512EscapePath()
+{
+    static constexpr EscapePath path{"avx512", runAvx512};
+    return path;
+}

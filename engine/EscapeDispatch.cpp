@@ -1,0 +1,59 @@
+#include "EscapeBatch.h"
+#include "EscapeKernels.h"
+
+#include "CpuFeatures.h"
+
+namespace {
+
+#if defined(__x86_64__)
+bool hasAvx512Dq()
+{
+    // The 16-lane path is built with AVX-512 DQ as well as F.
+    static const bool yes = cpu::hasAvx512() && __builtin_cpu_supports("avx512dq");
+    return yes;
+}
+#endif
+
+const EscapePath& widestEscapePath()
+{
+#if defined(__x86_64__)
+    if (hasAvx512Dq())
+        return avx512EscapePath();
+    if (cpu::hasAvx2Fma())
+        return avx2EscapePath();
+#elif defined(__aarch64__)
+    return neonEscapePath();
+#endif
+    return portableEscapePath();
+}
+
+}  // namespace
+
+EscapePaths availableEscapePaths()
+{
+    EscapePaths paths{{&portableEscapePath(), nullptr, nullptr, nullptr}, 1};
+#if defined(__x86_64__)
+    if (cpu::hasAvx2Fma())
+        paths.path[paths.count++] = &avx2EscapePath();
+    if (hasAvx512Dq())
+        paths.path[paths.count++] = &avx512EscapePath();
+#elif defined(__aarch64__)
+    paths.path[paths.count++] = &neonEscapePath();
+#endif
+    return paths;
+}
+
+const EscapePath& bestEscapePath()
+{
+    static const EscapePath& best = widestEscapePath();
+    return best;
+}
+
+void juliaScanLinev4fWithBuffer(float c_re, float c_im, std::uint32_t* buffer, std::int32_t width,
+                                float x0, float span, float y, std::int32_t maxIter)
+{
+    if (width <= 0)
+        return;
+    const EscapeSegment segment = escapeSegment(x0, span, width, y, buffer, width);
+    bestEscapePath().run(EscapeBatch{c_re, c_im, maxIter, &segment, 1});
+}

@@ -1,0 +1,26 @@
+#include "EscapeImage.h"
+
+#include <cmath>
+#include <cstdlib>
+
+PixelImage escapeImage(std::uint32_t w, std::uint32_t h)
+{
+    const std::uint64_t words = std::uint64_t{w} * h;
+    // calloc refuses a count times size that overflows; zero words still
+    // allocate one.
+    return PixelImage(static_cast<std::uint32_t*>(std::calloc(words == 0 ? 1 : words, sizeof(std::uint32_t))));
+}
+
+void queueBlock(EscapeQueue& queue, std::uint32_t* image, std::uint32_t w, std::uint64_t row0,
+                std::uint32_t bh, std::uint64_t col0, float x_left, float step_x, float y_ul,
+                float step_y)
+{
+    const float span = step_x * 16.0f;
+    const std::uint64_t left = w - col0;
+    const std::int32_t store = left < 16 ? static_cast<std::int32_t>(left) : 16;
+    for (std::uint32_t i = 0; i < bh; ++i) {
+        const std::uint64_t row = row0 + i;
+        const float y = std::fma(-step_y, static_cast<float>(row), y_ul);
+        queue.add(escapeSegment(x_left, span, 16, y, image + row * w + col0, store));
+    }
+}

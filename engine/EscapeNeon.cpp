@@ -1,0 +1,40 @@
+// AArch64 only, where NEON and its fused multiply-add are always there.
+#include "EscapeChunks.h"
+
+#include <arm_neon.h>
+
+namespace {
+
+// Four lanes in a 128-bit register: a chunk of 16 points is four vectors.
+//
+// A step is six fused operations and its chain from one step to the next
+// (t, then Z') is two FMA latencies, about 8 cycles on current cores. Two
+// chunks (eight vectors, 48 fused operations a step) fill two FMA pipes for
+// 24 cycles, or four pipes for 12, either way longer than the chain; the
+// sixteen state vectors and three constants fit the 32 registers.
+struct NeonEscapeLanes {
+    using V = float32x4_t;
+    static constexpr int kLanes = 4;
+    static V splat(float f) { return vdupq_n_f32(f); }
+    static V loadAligned(const float* p) { return vld1q_f32(p); }
+    static V fmadd(V a, V b, V c) { return vfmaq_f32(c, a, b); }
+    static V fnmadd(V a, V b, V c) { return vfmsq_f32(c, a, b); }
+    // a*a + 0 and a*a round the same exact value, and a square of zero is
+    // +0 either way.
+    static V square(V a) { return vmulq_f32(a, a); }
+    static std::uint32_t greaterMask(V a, V b)
+    {
+        const uint32x4_t weights = {1, 2, 4, 8};
+        return vaddvq_u32(vandq_u32(vcgtq_f32(a, b), weights));
+    }
+};
+
+void runNeon(const EscapeBatch& batch) { ChunkRunner<NeonEscapeLanes, 2>::run(batch); }
+
+}  // namespace
+
+const EscapePath& neonEscapePath()
+{
+    static constexpr EscapePath path{"neon", runNeon};
+    return path;
+}

@@ -1,0 +1,29 @@
+#include "EscapeChunks.h"
+#include "PortableLanes.h"
+
+namespace {
+
+// Four lanes as four plain floats, fused by std::fma: the path for machines
+// without a vector unit that we know, and the one every wide path is tested
+// against. One chunk (four groups of four) at a time: std::fma is a library
+// call here, so there is no pipeline to keep full.
+struct PortableEscapeLanes : PortableLanes {
+    static constexpr int kLanes = 4;
+    static V loadAligned(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
+    static V square(V a) { return fmadd(a, a, splat(0.0f)); }
+    static std::uint32_t greaterMask(V a, V b)
+    {
+        return std::uint32_t{a[0] > b[0]} | std::uint32_t{a[1] > b[1]} << 1 |
+               std::uint32_t{a[2] > b[2]} << 2 | std::uint32_t{a[3] > b[3]} << 3;
+    }
+};
+
+void runPortable(const EscapeBatch& batch) { ChunkRunner<PortableEscapeLanes, 1>::run(batch); }
+
+}  // namespace
+
+const EscapePath& portableEscapePath()
+{
+    static constexpr EscapePath path{"portable", runPortable};
+    return path;
+}
