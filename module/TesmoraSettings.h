@@ -25,13 +25,16 @@ struct IntegerSetting {
     std::string_view key;
     std::int32_t defaultValue;
     std::uint32_t TesmoraSettings::*field;
+    // What the configuration sheet offers, where it offers a range.
+    std::int32_t sheetMinimum = INT32_MIN;
+    std::int32_t sheetMaximum = INT32_MAX;
 };
 
 inline constexpr std::array<IntegerSetting, 4> kIntegerSettings{{
     {"trailType", 1, &TesmoraSettings::trailType},
-    {"trailLength", 20, &TesmoraSettings::trailLength},
+    {"trailLength", 20, &TesmoraSettings::trailLength, 1, 1000},
     {"pathType", 0, &TesmoraSettings::pathType},
-    {"k", 2, &TesmoraSettings::k},
+    {"k", 2, &TesmoraSettings::k, 0, 20},
 }};
 
 // Opens the module's store, resets it to the defaults unless it holds the

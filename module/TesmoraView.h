@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QDialog;
 class QObject;
@@ -43,6 +44,8 @@ public:
     void configureSheetOK(QObject* sender);
     void configureSheetCancel(QObject* sender);
     void updateConfigureSheet(QObject* sender);
+    // Why the last configureSheet() yielded no sheet; empty after a success.
+    std::string configureSheetError() const;
     // --- end of the configuration sheet ---
 
     GLChildSurface* _glview = nullptr;  // owned by the view's subview list

@@ -1,12 +1,10 @@
 #pragma once
 
+#include <QButtonGroup>
+#include <QLineEdit>
 #include <QPointer>
+#include <QSpinBox>
 #include <QString>
-
-class QButtonGroup;
-class QLineEdit;
-class QSpinBox;
-class QWidget;
 
 // The controls of a loaded sheet as the module sees them. Each one is empty
 // until bound to the widget of its name in the sheet, and falls empty again

@@ -1,7 +1,6 @@
 #include "SheetLoader.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QUiLoader>
@@ -37,7 +36,7 @@ QStringList sheetSearchPath()
 
 void setSheetDirectoryOverride(const QString& directory) { directoryOverride() = directory; }
 
-QDialog* loadSheetNamed(const QString& name, QWidget& owner, QString* error)
+std::unique_ptr<QDialog> loadSheetNamed(const QString& name, QString* error)
 {
     const QStringList directories = sheetSearchPath();
     const QString fileName = name + QStringLiteral(".ui");
@@ -51,7 +50,7 @@ QDialog* loadSheetNamed(const QString& name, QWidget& owner, QString* error)
         }
         QUiLoader loader;
         loader.setWorkingDirectory(QDir(directory));
-        std::unique_ptr<QWidget> widget(loader.load(&file, &owner));
+        std::unique_ptr<QWidget> widget(loader.load(&file));
         if (!widget) {
             *error = QStringLiteral("cannot load %1: %2").arg(file.fileName(), loader.errorString());
             return nullptr;
@@ -63,7 +62,7 @@ QDialog* loadSheetNamed(const QString& name, QWidget& owner, QString* error)
             return nullptr;
         }
         widget.release();
-        return sheet;
+        return std::unique_ptr<QDialog>(sheet);
     }
     *error = describe(name, directories);
     return nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 
-class QDialog;
-class QWidget;
+#include <memory>
 
 // Sheets are dialogs described by Qt Designer files, "<name>.ui", found at run
 // time in the first directory of the search path that has one:
@@ -17,11 +17,11 @@ QStringList sheetSearchPath();
 // the normal search path.
 void setSheetDirectoryOverride(const QString& directory);
 
-// The dialog of the description `name`, created as a child of `owner`, which
-// owns it from then on. Null, with the reason in *error, when no directory of
-// the search path has the description, when it cannot be read or parsed, or
-// when its top-level widget is not a dialog.
-QDialog* loadSheetNamed(const QString& name, QWidget& owner, QString* error);
+// The dialog of the description `name`, for the caller to own: the sheet's
+// owner keeps it for as long as it may show it. Null, with the reason in
+// *error, when no directory of the search path has the description, when it
+// cannot be read or parsed, or when its top-level widget is not a dialog.
+std::unique_ptr<QDialog> loadSheetNamed(const QString& name, QString* error);
 
 // Ends the sheet: the dialog closes, and the exec() that shows it modally
 // returns `result`.

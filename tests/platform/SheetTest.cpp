@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,21 +75,20 @@ protected:
     {
         write(QStringLiteral("Test"), kSheet);
         QString error;
-        QDialog* sheet = loadSheetNamed(QStringLiteral("Test"), owner, &error);
-        EXPECT_NE(sheet, nullptr) << error.toStdString();
-        return sheet;
+        loaded = loadSheetNamed(QStringLiteral("Test"), &error);
+        EXPECT_NE(loaded, nullptr) << error.toStdString();
+        return loaded.get();
     }
 
     QTemporaryDir dir;
-    QWidget owner;
+    std::unique_ptr<QDialog> loaded;
 };
 
-TEST_F(SheetTest, LoadsTheNamedDescriptionAsAChildOfItsOwner)
+TEST_F(SheetTest, LoadsTheNamedDescription)
 {
     QDialog* sheet = loadTest();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->parent(), &owner);
-    EXPECT_TRUE(sheet->isWindow());
+    EXPECT_EQ(sheet->parent(), nullptr);
     EXPECT_EQ(sheet->objectName(), QStringLiteral("sheet"));
     EXPECT_NE(sheet->findChild<QSpinBox*>(QStringLiteral("count")), nullptr);
 }
@@ -108,15 +108,16 @@ TEST_F(SheetTest, RefusesWhatIsNotADialogSheetAndSaysWhy)
         {"a plain widget", R"(<ui version="4.0"><widget class="QWidget" name="x"/></ui>)",
          "not a dialog"},
     };
+    const auto windowsBefore = QApplication::topLevelWidgets().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(dir.filePath(QStringLiteral("Bad.ui")));
         if (c.text)
             write(QStringLiteral("Bad"), c.text);
         QString error;
-        EXPECT_EQ(loadSheetNamed(QStringLiteral("Bad"), owner, &error), nullptr);
+        EXPECT_EQ(loadSheetNamed(QStringLiteral("Bad"), &error), nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
-        EXPECT_TRUE(owner.findChildren<QWidget*>().isEmpty()) << "a refused sheet must not stay with its owner";
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << "a refused sheet must not linger";
     }
 }
 
@@ -128,8 +129,7 @@ TEST_F(SheetTest, WithoutOverrideFindsTheInstalledThenTheBuildTreeDescriptions)
     EXPECT_EQ(path[0], QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tesmora")));
     // The module's own description is found without an install.
     QString error;
-    QDialog* sheet = loadSheetNamed(QStringLiteral("Tesmora"), owner, &error);
-    EXPECT_NE(sheet, nullptr) << error.toStdString();
+    EXPECT_NE(loadSheetNamed(QStringLiteral("Tesmora"), &error), nullptr) << error.toStdString();
 }
 
 TEST_F(SheetTest, MatrixSelectsOneRowOrNone)
@@ -279,7 +279,7 @@ TEST_F(SheetTest, ControlsFallEmptyWhenTheSheetGoesAway)
     TextField label;
     ASSERT_TRUE(colour.bind(*sheet, QStringLiteral("colour")) && count.bind(*sheet, QStringLiteral("count"))
                 && label.bind(*sheet, QStringLiteral("label")));
-    delete sheet;
+    loaded.reset();
     EXPECT_FALSE(colour.isBound() || count.isBound() || label.isBound());
     colour.selectCellAtRow(0, 0);
     count.setIntValue(1);
