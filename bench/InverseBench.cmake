@@ -1,0 +1,1 @@
+tesmora_bench(inverse_bench SOURCES InverseBench.cpp LIBS tesmora_engine)
