@@ -1,0 +1,230 @@
+#include "EscapeKernels.h"
+#include "FourLaneReference.h"
+#include "Julia.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Image = std::vector<std::uint32_t>;
+
+// The images as the renderers' definitions place their samples, built
+// point by point from the four-lane reference.
+class Renderers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::srandom(1);
+        auto colorizer = std::make_unique<Colorizer>();
+        colorizer->initRandomColors();
+        julia.setColorizer(std::move(colorizer));
+        julia.juliaAtPointWithReal(-0.8f, 0.156f);
+        julia.maxIter = 64;
+    }
+
+    Image copy(const PixelImage& image, std::uint32_t w, std::uint32_t h) const
+    {
+        return Image(image.get(), image.get() + std::size_t{w} * h);
+    }
+
+    void colour(Image& counts) const
+    {
+        julia.colorizer->colorizeScanLineWithBuffer(counts.data(), static_cast<std::int32_t>(counts.size()));
+    }
+
+    std::uint32_t count(float x, float y) const
+    {
+        return reference::laneCount(julia.c, julia.ci, x, y, static_cast<std::int32_t>(julia.maxIter)).value_or(0);
+    }
+
+    // Counts of blocks of 16: a block's rows start at x_left = step_x col0 +
+    // xUL (fused), y = yUL - step_y row (fused), spacing (16 step_x) / 16.
+    Image blockCounts(std::uint32_t w, std::uint32_t h, float xUL, float yUL, float xW, float yW) const
+    {
+        const float sx = xW / static_cast<float>(w);
+        const float sy = yW / static_cast<float>(h);
+        Image img(std::size_t{w} * h);
+        for (std::uint32_t k = 0; k < h; ++k)
+            for (std::uint32_t col0 = 0; col0 < w; col0 += 16) {
+                const float xLeft = std::fma(sx, static_cast<float>(col0), xUL);
+                const auto re = reference::realParts(xLeft, sx * 16.0f, 16, 16);
+                const float y = std::fma(-sy, static_cast<float>(k), yUL);
+                for (std::uint32_t j = col0; j < w && j < col0 + 16; ++j)
+                    img[k * w + j] = count(re[j - col0], y);
+            }
+        return img;
+    }
+
+    Julia julia;
+};
+
+TEST_F(Renderers, BlockImagesOfEveryShape)
+{
+    // Full blocks, a last block row of one row (16 x 17), of eight (40), and
+    // widths that end inside a block.
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+             {16, 16}, {16, 17}, {32, 40}, {33, 20}, {1, 1}, {5, 3}, {47, 18}}) {
+        PixelImage image = julia.juliaWithSize(Size{static_cast<float>(w), static_cast<float>(h)}, 0);
+        ASSERT_TRUE(image);
+        Image want = blockCounts(w, h, julia.xUL, julia.yUL, julia.xW, julia.yW);
+        colour(want);
+        EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
+    }
+}
+
+TEST_F(Renderers, FullSetSixteenSquare)
+{
+    // step 0.25: pixel (0, 0) is -2 + 2i, gone at once, black; pixel (8, 8)
+    // is the origin.
+    PixelImage image = julia.juliaSolidGuessingWithSize(Size{16, 16}, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image[0], 0u);
+    Image centre{count(0.0f, 0.0f)};
+    colour(centre);
+    EXPECT_EQ(image[8 * 16 + 8], centre[0]);
+}
+
+TEST_F(Renderers, PlainScanLinesStepDownByRunningSubtraction)
+{
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{16, 40}, {33, 7}, {1, 300}}) {
+        PixelImage image = julia.juliaScanLineWithSize(Size{static_cast<float>(w), static_cast<float>(h)}, 0);
+        ASSERT_TRUE(image);
+        const float sy = julia.yW / static_cast<float>(h);
+        const auto re = reference::realParts(julia.xUL, julia.xW, static_cast<std::int32_t>(w), w);
+        Image want(std::size_t{w} * h);
+        float y = julia.yUL;
+        for (std::uint32_t k = 0; k < h; ++k, y = y - sy)
+            for (std::uint32_t j = 0; j < w; ++j)
+                want[k * w + j] = count(re[j], y);
+        colour(want);
+        EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
+    }
+}
+
+TEST_F(Renderers, AntiAliasedRowsAroundEachPixelCentre)
+{
+    julia.toggleLightBlur();
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{16, 5}, {20, 9}, {3, 2}}) {
+        testing::internal::CaptureStdout();
+        PixelImage image = julia.juliaScanLineWithSize(Size{static_cast<float>(w), static_cast<float>(h)}, 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(image);
+        const std::uint32_t w2 = 2 * w + 16;
+        const float sy = julia.yW / static_cast<float>(h);
+        const float hx = julia.xW / static_cast<float>(2 * w);
+        const auto re = reference::realParts(julia.xUL, hx * static_cast<float>(w2), static_cast<std::int32_t>(w2), w2);
+        auto samples = [&](float y) {
+            Image s(w2);
+            for (std::uint32_t j = 0; j < w2; ++j)
+                s[j] = count(re[j], y);
+            colour(s);
+            return s;
+        };
+        // Above at the pixel's upper edge, Row at its middle, Below at its
+        // lower edge.
+        Image want(std::size_t{w} * h);
+        float y = julia.yUL;
+        for (std::uint32_t k = 0; k < h; ++k, y = y - sy) {
+            const Image above = samples(y), row = samples(y - sy * 0.5f), below = samples(y - sy);
+            julia.colorizer->lightBlurWithOutput(want.data() + k * w, w, row.data(), above.data(), below.data());
+        }
+        EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
+    }
+}
+
+TEST_F(Renderers, AntiAliasedModePrintsWidthSpanAndPixels)
+{
+    julia.toggleLightBlur();
+    testing::internal::CaptureStdout();
+    PixelImage image = julia.juliaScanLineWithSize(Size{640, 1}, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "4.000000 4.050000 640\n");
+    EXPECT_TRUE(image);
+}
+
+TEST_F(Renderers, FrameNumberChangesNothing)
+{
+    for (const bool smooth : {false, true}) {
+        julia.antiAlias = smooth;
+        testing::internal::CaptureStdout();
+        const Size size{48, 20};
+        PixelImage a = julia.juliaScanLineWithSize(size, 0), b = julia.juliaScanLineWithSize(size, 4321);
+        PixelImage c = julia.juliaWithSize(size, 1), d = julia.juliaWithSize(size, 99999);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(copy(a, 48, 20), copy(b, 48, 20));
+        EXPECT_EQ(copy(c, 48, 20), copy(d, 48, 20));
+    }
+}
+
+TEST_F(Renderers, TimedBlocksFillAgreeingProbesWith320)
+{
+    // A fat set, with whole blocks inside it and whole blocks far outside.
+    julia.juliaAtPointWithReal(-0.1f, 0.1f);
+    const float xUL = -2.0f, yUL = 2.0f, xW = 4.0f, yW = 4.0f;
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{96, 80}, {101, 71}}) {
+        testing::internal::CaptureStdout();
+        PixelImage image = juliaSolidGuessingWithSize(w, h, julia.c, julia.ci, xUL, yUL, xW, yW, 64);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(testing::internal::RE::FullMatch(out, "Nanoseconds Taken: [0-9]+\n")) << out;
+
+        // Raw counts, except where the five probes agree.
+        Image want = blockCounts(w, h, xUL, yUL, xW, yW);
+        const float sx = xW / static_cast<float>(w), sy = yW / static_cast<float>(h);
+        auto at = [](float s, std::uint32_t i, float o) { return std::fma(s, static_cast<float>(i), o); };
+        int filled = 0;
+        for (std::uint32_t row0 = 0; row0 < h; row0 += 16) {
+            const std::uint32_t bh = std::min(16u, h - row0);
+            for (std::uint32_t col0 = 0; col0 < w; col0 += 16) {
+                const float xl = at(sx, col0, xUL), xr = at(sx, col0 + 16, xUL), xm = at(sx, col0 + 8, xUL);
+                const float yt = at(-sy, row0, yUL), yb = at(-sy, row0 + bh, yUL), ym = at(-sy, row0 + bh / 2, yUL);
+                const std::int32_t tl = juliaPixel(julia.c, julia.ci, xl, yt, 64);
+                if (juliaPixel(julia.c, julia.ci, xl, yb, 64) != tl || juliaPixel(julia.c, julia.ci, xr, yt, 64) != tl ||
+                    juliaPixel(julia.c, julia.ci, xr, yb, 64) != tl || juliaPixel(julia.c, julia.ci, xm, ym, 64) != tl)
+                    continue;
+                ++filled;
+                for (std::uint32_t k = row0; k < row0 + bh; ++k)
+                    for (std::uint32_t j = col0; j < w && j < col0 + 16; ++j)
+                        want[k * w + j] = 320;
+            }
+        }
+        EXPECT_GT(filled, 0) << "no block was uniform: the case shows nothing";
+        EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
+    }
+}
+
+TEST_F(Renderers, TimedBlockInsideTheSetIs320NotZero)
+{
+    testing::internal::CaptureStdout();
+    PixelImage image = juliaSolidGuessingWithSize(16, 16, 0.0f, 0.0f, -0.1f, 0.1f, 0.2f, 0.2f, 64);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Nanoseconds Taken: ", 0), 0u);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(copy(image, 16, 16), Image(256, 320));
+}
+
+TEST_F(Renderers, ImagesThatCannotBeAllocatedAreNull)
+{
+    // 2^32 - 1 squared words do not fit the address space.
+    const Size huge{4294967040.0f, 4294967040.0f};
+    EXPECT_FALSE(julia.juliaWithSize(huge, 0));
+    EXPECT_FALSE(julia.juliaScanLineWithSize(huge, 0));
+    julia.toggleLightBlur();
+    EXPECT_FALSE(julia.juliaScanLineWithSize(huge, 0));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(juliaSolidGuessingWithSize(UINT32_MAX, UINT32_MAX, 0.0f, 0.0f, -2.0f, 2.0f, 4.0f, 4.0f, 64));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Renderers, EmptyImagesComputeNothing)
+{
+    for (const Size size : {Size{0, 16}, Size{16, 0}, Size{0, 0}}) {
+        EXPECT_TRUE(julia.juliaWithSize(size, 0));
+        EXPECT_TRUE(julia.juliaScanLineWithSize(size, 0));
+    }
+}
+
+}  // namespace
