@@ -1,0 +1,413 @@
+#include "HeadlessChildSurface.h"
+#include "ParameterWalk.h"
+#include "ScreenSaverDefaults.h"
+#include "SheetLoader.h"
+#include "TesmoraView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "ConfigureSheetTest";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct WithApplication {
+    WithApplication() { application(); }
+};
+
+using StoreLines = std::map<std::string, std::string>;
+
+struct StoredSettings {
+    const char* version;
+    int trailType, trailLength, pathType, k;
+};
+
+class ConfigureSheetTest : private WithApplication, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(storeDir.isValid() && sheetDir.isValid());
+        ScreenSaverDefaults::setStorageDirectory(storeDir.path().toStdString());
+        setSheetDirectoryOverride(sheetDir.path());
+        installDescription(description());
+    }
+    void TearDown() override
+    {
+        ScreenSaverDefaults::setStorageDirectory(std::string());
+        setSheetDirectoryOverride(QString());
+    }
+
+    static QByteArray description()
+    {
+        QFile file(QStringLiteral(TESMORA_SHEET_SOURCE_DIR "/Tesmora.ui"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    void installDescription(const QByteArray& text)
+    {
+        QFile file(sheetDir.filePath(QStringLiteral("Tesmora.ui")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    static void store(const StoredSettings& s)
+    {
+        ScreenSaverDefaults defaults = ScreenSaverDefaults::defaultsForModuleWithName("Tesmora");
+        defaults.setObject(s.version, "version");
+        defaults.setInteger(s.trailType, "trailType");
+        defaults.setInteger(s.trailLength, "trailLength");
+        defaults.setInteger(s.pathType, "pathType");
+        defaults.setInteger(s.k, "k");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+
+    // The store file as it stands, one entry per key=value line.
+    StoreLines storeLines() const
+    {
+        QFile file(storeDir.filePath(QStringLiteral("Tesmora.ini")));
+        StoreLines lines;
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                lines[line.left(equals).toStdString()] = line.mid(equals + 1).toStdString();
+        }
+        return lines;
+    }
+
+    static std::unique_ptr<TesmoraView> makeView()
+    {
+        auto view = std::make_unique<TesmoraView>(Rect{{0, 0}, {64, 48}}, false, HeadlessChildSurface::factory());
+        view->setFrameSize(Size{64, 48});
+        return view;
+    }
+
+    template <class Widget> static Widget* control(QDialog* sheet, const char* name)
+    {
+        auto* widget = sheet->findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    // Near the left edge: a radio button may be wider than its indicator and
+    // label, and a click beside the label does nothing.
+    static void click(QDialog* sheet, const char* name)
+    {
+        QAbstractButton* button = control<QAbstractButton>(sheet, name);
+        const QPoint point = qobject_cast<QRadioButton*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
+    }
+    // Types a number into a spin box the way a user replaces its text.
+    static void type(QSpinBox* box, int value)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::number(value));
+    }
+
+    // What the sheet shows: checked row of each matrix (-1 none), the two
+    // integer controls and the k field.
+    struct Shown {
+        int trailRow, trailLength, pathRow, k;
+        QString kText;
+        bool operator==(const Shown&) const = default;
+    };
+    static Shown shown(QDialog* sheet)
+    {
+        auto row = [sheet](const char* name) {
+            for (int r = 0; r < 2; ++r)
+                if (control<QRadioButton>(sheet, (name + std::to_string(r)).c_str())->isChecked())
+                    return r;
+            return -1;
+        };
+        return Shown{row("IBtrailTypeRow"), control<QSpinBox>(sheet, "IBtrailLength")->value(),
+                     row("IBpathTypeRow"), control<QSpinBox>(sheet, "IBkStepper")->value(),
+                     control<QLineEdit>(sheet, "IBkTextField")->text()};
+    }
+
+    static int sheetWindows()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return static_cast<int>(std::count_if(windows.begin(), windows.end(), [](QWidget* w) {
+            return w->objectName() == QLatin1String("configureSheet");
+        }));
+    }
+
+    QTemporaryDir storeDir;
+    QTemporaryDir sheetDir;
+};
+
+std::array<std::uint32_t, 4> settingsOf(const TesmoraSettings& s)
+{
+    return {s.trailType, s.trailLength, s.pathType, s.k};
+}
+
+TEST_F(ConfigureSheetTest, LoadsOnceAndShowsTheViewsCurrentValuesAtEveryOpening)
+{
+    store({"Beta 1", 0, 35, 1, 5});
+    auto view = makeView();
+    EXPECT_TRUE(view->hasConfigureSheet());
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    EXPECT_EQ(shown(sheet), (Shown{0, 35, 1, 5, QStringLiteral("5")}));
+
+    // The user plays with the controls and goes away without OK; meanwhile
+    // the view's fields change. The next opening shows the fields, not the
+    // controls' leftovers nor the store.
+    sheet->show();
+    click(sheet, "IBtrailTypeRow1");
+    click(sheet, "IBpathTypeRow0");
+    type(control<QSpinBox>(sheet, "IBtrailLength"), 99);
+    sheet->hide();
+    view->trailType = 1;
+    view->trailLength = 12;
+    view->pathType = 4294967295u;
+    view->k = 7;
+    EXPECT_EQ(view->configureSheet(), sheet);
+    EXPECT_EQ(shown(sheet), (Shown{1, 12, -1, 7, QStringLiteral("7")}));
+    EXPECT_EQ(sheetWindows(), 1);
+}
+
+TEST_F(ConfigureSheetTest, OffersTheDeclaredRangesAndShowsWhatOkWouldApply)
+{
+    // Values the sheet cannot produce come from a hand-edited store; the
+    // controls hold the nearest value they offer, and the field shows it.
+    store({"Beta 1", 7, 5000, 2, -1});
+    auto view = makeView();
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    EXPECT_EQ(shown(sheet), (Shown{-1, 1000, -1, 0, QStringLiteral("0")}));
+    auto* length = control<QSpinBox>(sheet, "IBtrailLength");
+    auto* stepper = control<QSpinBox>(sheet, "IBkStepper");
+    EXPECT_EQ(std::pair(length->minimum(), length->maximum()), std::pair(1, 1000));
+    EXPECT_EQ(std::pair(stepper->minimum(), stepper->maximum()), std::pair(0, 20));
+}
+
+TEST_F(ConfigureSheetTest, StepperShowsItsValueAtOnceAndCancelOrEscapeDiscardIt)
+{
+    auto view = makeView(); // a new store: the defaults, k 2
+    const StoreLines before = storeLines();
+    ASSERT_EQ(before.at("k"), "2");
+    struct Ending {
+        const char* what;
+        void (*end)(QDialog*);
+    };
+    const std::vector<Ending> endings = {
+        {"Cancel", [](QDialog* sheet) { click(sheet, "cancelButton"); }},
+        {"Escape", [](QDialog* sheet) { QTest::keyClick(control<QSpinBox>(sheet, "IBkStepper"), Qt::Key_Escape); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        QDialog* sheet = view->configureSheet();
+        ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+        sheet->show();
+        auto* stepper = control<QSpinBox>(sheet, "IBkStepper");
+        auto* field = control<QLineEdit>(sheet, "IBkTextField");
+        stepper->setFocus();
+        const std::vector<std::pair<Qt::Key, const char*>> presses = {
+            {Qt::Key_Up, "3"}, {Qt::Key_Up, "4"}, {Qt::Key_Down, "3"}, {Qt::Key_PageUp, "13"}};
+        for (auto [key, text] : presses) {
+            QTest::keyClick(stepper, key);
+            EXPECT_EQ(field->text(), QLatin1String(text));
+        }
+        EXPECT_EQ(view->k, 2u);
+        ending.end(sheet);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(view->k, 2u);
+        EXPECT_EQ(storeLines(), before);
+        sheet = view->configureSheet();
+        EXPECT_EQ(shown(sheet), (Shown{1, 20, 0, 2, QStringLiteral("2")}));
+    }
+}
+
+TEST_F(ConfigureSheetTest, OkSavesExactlyTheFourIntegersAndTheViewFollowsAtItsNextFrame)
+{
+    auto view = makeView(); // defaults: fading trails of 20, Lissajous path, k 2
+    view->animateOneFrame();
+    // Keys that OK must leave alone: another version than the view read, and
+    // one it knows nothing of.
+    {
+        ScreenSaverDefaults defaults = ScreenSaverDefaults::defaultsForModuleWithName("Tesmora");
+        defaults.setObject("Beta 2", "version");
+        defaults.setObject("kept", "note");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    StoreLines expected = storeLines();
+
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    // Driven from inside the modal loop, as a user would; a sheet that OK
+    // failed to end is ended here so that the test reports it instead of
+    // waiting forever.
+    QTimer::singleShot(0, sheet, [sheet] {
+        click(sheet, "IBtrailTypeRow0");
+        type(control<QSpinBox>(sheet, "IBtrailLength"), 50);
+        click(sheet, "IBpathTypeRow1");
+        QTest::keyClick(control<QSpinBox>(sheet, "IBkStepper"), Qt::Key_Up);
+        click(sheet, "okButton");
+        if (sheet->isVisible())
+            sheet->done(-1);
+    });
+    EXPECT_EQ(sheet->exec(), QDialog::Accepted);
+
+    EXPECT_EQ(view->trailType, 0u);
+    EXPECT_EQ(view->trailLength, 50u);
+    EXPECT_EQ(view->pathType, 1u);
+    EXPECT_EQ(view->k, 3u);
+    expected["trailType"] = "0";
+    expected["trailLength"] = "50";
+    expected["pathType"] = "1";
+    expected["k"] = "3";
+    EXPECT_EQ(storeLines(), expected);
+
+    // The next frame walks the rose of k 3 from where the frame count stands
+    // and records its points in the new ring.
+    const std::uint32_t frame = view->frameNum;
+    const PlanePoint before{view->x, view->y};
+    view->animateOneFrame();
+    const PlanePoint rose = walkParameter(frame, 1, 3, before);
+    EXPECT_EQ(view->x, rose.x);
+    EXPECT_EQ(view->y, rose.y);
+    EXPECT_EQ(view->fractal->ptbufMax, 50u * Julia::kSlotsPerFrame);
+    EXPECT_GT(view->fractal->pt, 8000u);
+
+    // A view made later reads what OK saved (once the store holds the
+    // version it knows again).
+    {
+        ScreenSaverDefaults defaults = ScreenSaverDefaults::defaultsForModuleWithName("Tesmora");
+        defaults.setObject("Beta 1", "version");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    auto later = makeView();
+    EXPECT_EQ(settingsOf(*later), (std::array<std::uint32_t, 4>{0, 50, 1, 3}));
+}
+
+TEST_F(ConfigureSheetTest, OkKeepsTheTrailRingInStepWithTheTrailType)
+{
+    struct Case {
+        const char* what;
+        int oldType;
+        const char* clickRow; // null: leave the matrix as the sheet shows it
+        int newLength;
+        std::uint32_t newType;
+        std::uint32_t ringLength; // 0: no ring
+    };
+    const std::vector<Case> cases = {
+        {"erased to erased, same length: a new, cleared ring", 0, "IBtrailTypeRow0", 20, 0, 20},
+        {"erased to erased, shorter", 0, "IBtrailTypeRow0", 5, 0, 5},
+        {"erased to fading: released", 0, "IBtrailTypeRow1", 20, 1, 0},
+        {"fading to erased: allocated", 1, "IBtrailTypeRow0", 7, 0, 7},
+        {"fading to fading: none", 1, "IBtrailTypeRow1", 9, 1, 0},
+        {"no erasing, no row shown, to no row: none", 2, nullptr, 9, 4294967295u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store({"Beta 1", c.oldType, 20, 0, 2});
+        auto view = makeView();
+        Julia& engine = *view->fractal;
+        ASSERT_EQ(engine.ptbufMax, c.oldType == 0 ? 20u * Julia::kSlotsPerFrame : 0u);
+        if (engine.ptbufMax) {
+            // What frames would have left in the ring.
+            std::fill_n(engine.xptbuf.get(), engine.ptbufMax, 0xdeadbeefu);
+            std::fill_n(engine.yptbuf.get(), engine.ptbufMax, 0xdeadbeefu);
+            engine.pt = 12345;
+        }
+        QDialog* sheet = view->configureSheet();
+        ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+        sheet->show();
+        if (c.clickRow)
+            click(sheet, c.clickRow);
+        type(control<QSpinBox>(sheet, "IBtrailLength"), c.newLength);
+        click(sheet, "okButton");
+
+        EXPECT_EQ(view->trailType, c.newType);
+        EXPECT_EQ(view->trailLength, static_cast<std::uint32_t>(c.newLength));
+        EXPECT_EQ(engine.ptbufMax, c.ringLength * Julia::kSlotsPerFrame);
+        EXPECT_EQ(engine.trailLength, c.ringLength);
+        if (c.ringLength == 0) {
+            EXPECT_EQ(engine.xptbuf, nullptr);
+            EXPECT_EQ(engine.yptbuf, nullptr);
+            continue;
+        }
+        ASSERT_NE(engine.xptbuf, nullptr);
+        ASSERT_NE(engine.yptbuf, nullptr);
+        EXPECT_EQ(engine.pt, 0u);
+        const std::uint32_t* xs = engine.xptbuf.get();
+        const std::uint32_t* ys = engine.yptbuf.get();
+        EXPECT_TRUE(std::all_of(xs, xs + engine.ptbufMax, [](std::uint32_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(ys, ys + engine.ptbufMax, [](std::uint32_t v) { return v == 0; }));
+    }
+}
+
+TEST_F(ConfigureSheetTest, NoSheetWhileTheDescriptionIsMissingOrUnfitAndTheNextRequestTriesAgain)
+{
+    struct Case {
+        const char* what;
+        QByteArray text; // empty: no description at all
+        const char* reason;
+    };
+    QByteArray noStepper = description();
+    noStepper.replace("name=\"IBkStepper\"", "name=\"kArrows\"");
+    QByteArray noOk = description();
+    noOk.replace("name=\"okButton\"", "name=\"acceptButton\"");
+    const std::vector<Case> cases = {
+        {"missing", QByteArray(), "Tesmora.ui"},
+        {"without the k stepper", noStepper, "IBkStepper (spin box)"},
+        {"without the OK button", noOk, "okButton"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store({"Beta 1", 0, 30, 1, 4});
+        auto view = makeView();
+        QFile::remove(sheetDir.filePath(QStringLiteral("Tesmora.ui")));
+        if (!c.text.isEmpty())
+            installDescription(c.text);
+
+        EXPECT_TRUE(view->hasConfigureSheet());
+        EXPECT_EQ(view->configureSheet(), nullptr);
+        EXPECT_NE(view->configureSheetError().find(c.reason), std::string::npos) << view->configureSheetError();
+        EXPECT_EQ(sheetWindows(), 0) << "nothing half loaded stays behind";
+        // Actions that arrive without a sheet change nothing.
+        view->configureSheetOK(nullptr);
+        view->configureSheetCancel(nullptr);
+        view->updateConfigureSheet(nullptr);
+        EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{0, 30, 1, 4}));
+        EXPECT_EQ(view->fractal->ptbufMax, 30u * Julia::kSlotsPerFrame);
+
+        installDescription(description());
+        QDialog* sheet = view->configureSheet();
+        ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+        EXPECT_TRUE(view->configureSheetError().empty());
+        EXPECT_EQ(shown(sheet), (Shown{0, 30, 1, 4, QStringLiteral("4")}));
+        sheet->show();
+        click(sheet, "okButton");
+        EXPECT_FALSE(sheet->isVisible());
+    }
+}
+
+} // namespace
