@@ -1,0 +1,81 @@
+#include "EscapeKernels.h"
+#include "Julia.h"
+#include "RenderOptions.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+PixelImage render(const RenderOptions& o, Julia& julia)
+{
+    const Size size{static_cast<float>(o.width), static_cast<float>(o.height)};
+    switch (o.mode) {
+    case RenderMode::Block:
+        return julia.juliaWithSize(size, 0);
+    case RenderMode::ScanLine:
+        julia.antiAlias = false;
+        return julia.juliaScanLineWithSize(size, 0);
+    case RenderMode::Smooth:
+        julia.antiAlias = true;
+        return julia.juliaScanLineWithSize(size, 0);
+    case RenderMode::Timed: {
+        PixelImage counts = juliaSolidGuessingWithSize(o.width, o.height, julia.c, julia.ci, julia.xUL, julia.yUL,
+                                                       julia.xW, julia.yW, static_cast<std::int32_t>(julia.maxIter));
+        // Raw counts: coloured here with the same palette, only for viewing.
+        if (counts)
+            for (std::uint32_t k = 0; k < o.height; ++k)
+                julia.colorizer->colorizeScanLineWithBuffer(counts.get() + std::size_t{k} * o.width,
+                                                            static_cast<std::int32_t>(o.width));
+        return counts;
+    }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return 2;
+    }
+    const RenderOptions& o = *options;
+    if (o.help) {
+        std::fputs(renderUsage().c_str(), stdout);
+        return 0;
+    }
+
+    ::srandom(o.seed);
+    Julia julia;
+    auto colorizer = std::make_unique<Colorizer>();
+    colorizer->initRandomColors();
+    julia.setColorizer(std::move(colorizer));
+    julia.juliaAtPointWithReal(o.cRe, o.cIm);
+    julia.maxIter = o.maxIter;
+
+    const PixelImage image = render(o, julia);
+    QImage png(static_cast<int>(o.width), static_cast<int>(o.height), QImage::Format_RGB32);
+    if (!image || png.isNull()) {
+        std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
+        return 1;
+    }
+    for (std::uint32_t k = 0; k < o.height; ++k) {
+        auto* line = reinterpret_cast<std::uint32_t*>(png.scanLine(static_cast<int>(k)));
+        const std::uint32_t* row = image.get() + std::size_t{k} * o.width;
+        for (std::uint32_t j = 0; j < o.width; ++j)
+            line[j] = 0xFF000000u | row[j] >> 8;  // 0xRRGGBB00 to opaque 0xAARRGGBB
+    }
+    if (!png.save(QString::fromStdString(o.output), "PNG")) {
+        std::fprintf(stderr, "tesmora-render: cannot write '%s'\n", o.output.c_str());
+        return 1;
+    }
+    return 0;
+}
