@@ -1,8 +1,9 @@
 #include "ScreenSaverDefaults.h"
 
+#include "AtomicWrite.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -142,13 +143,6 @@ bool ScreenSaverDefaults::synchronize()
     const QString file = QString::fromStdString(path_);
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
-    QSaveFile out(file);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    // Not QSaveFile: it commits a file cut short by a partial write.
+    return writeFileAtomically(path_, text);
 }

@@ -10,7 +10,7 @@
 // A module's persistent settings: an INI file named after the module in the
 // user's configuration directory. A file that cannot be read or parsed counts
 // as one without settings. synchronize() replaces the file in one atomic
-// rename, so a crash mid-write never leaves half a file behind.
+// rename, so a crash or a full disk mid-write never leaves half a file.
 class ScreenSaverDefaults {
 public:
     static ScreenSaverDefaults defaultsForModuleWithName(std::string_view moduleName);

@@ -1,0 +1,193 @@
+#include "ViewHost.h"
+
+#include "QtChildSurface.h"
+#include "TesmoraView.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A hand resting on the mouse moves it a little; only a real movement ends
+// a full-screen run.
+constexpr double kMouseSlack = 3.0;
+
+Size sizeOf(QSize size) { return Size{static_cast<float>(size.width()), static_cast<float>(size.height())}; }
+
+}  // namespace
+
+ViewHost::ViewHost(Kind kind) : kind_(kind)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { stepAll(); });
+}
+
+ViewHost::~ViewHost()
+{
+    timer_.stop();
+    for (auto& slot : slots_)
+        if (slot->window)
+            slot->window->removeEventFilter(this);
+}
+
+ViewHost::Slot& ViewHost::addView(QWindow* parent, QSize size, bool isPreview)
+{
+    auto slot = std::make_unique<Slot>();
+    QtChildSurface* made = nullptr;
+    GLSurfaceFactory factory = [&](const GLPixelFormat& format) -> std::unique_ptr<GLChildSurface> {
+        auto surface = std::make_unique<QtChildSurface>(format, parent);
+        made = surface.get();
+        return surface;
+    };
+    slot->view = std::make_unique<TesmoraView>(Rect{Point{}, sizeOf(size)}, isPreview, factory);
+    slot->surface = made;
+    if (made->hasContext()) {
+        slot->window = made->window();
+        slot->window->installEventFilter(this);
+    }
+    slot->view->setFrameSize(sizeOf(size));
+    slots_.push_back(std::move(slot));
+    return *slots_.back();
+}
+
+void ViewHost::start()
+{
+    if (slots_.empty())
+        return;
+    const double interval = slots_.front()->view->animationTimeInterval();
+    timer_.start(std::max(1, static_cast<int>(std::lround(interval * 1000.0))));
+}
+
+void ViewHost::stepAll()
+{
+    if (beforeFrame_ && !beforeFrame_()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    bool drew = false;
+    for (auto& slot : slots_) {
+        if (slot->window && slot->view->isAnimating()) {
+            slot->view->animateOneFrame();
+            drew = true;
+        }
+    }
+    if (drew)
+        ++framesStepped_;
+    if (frameLimit_ && framesStepped_ >= *frameLimit_)
+        QCoreApplication::exit(0);
+}
+
+bool ViewHost::openSettings(TesmoraView& view)
+{
+    QDialog* sheet = view.configureSheet();
+    if (!sheet) {
+        std::fprintf(stderr, "tesmora: the settings dialog could not be loaded; the settings are unchanged\n");
+        return false;
+    }
+    sheet->exec();
+    return true;
+}
+
+void ViewHost::resizeView(Slot& slot, QSize size)
+{
+    const Size wanted = sizeOf(size);
+    const Size now = slot.view->bounds().size;
+    if (wanted.width == now.width && wanted.height == now.height)
+        return;
+    slot.view->setFrameSize(wanted);
+}
+
+ViewHost::Slot* ViewHost::slotOf(QObject* window)
+{
+    for (auto& slot : slots_)
+        if (slot->window == window)
+            return slot.get();
+    return nullptr;
+}
+
+void ViewHost::exposedChanged(Slot& slot)
+{
+    TesmoraView& view = *slot.view;
+    if (slot.window->isExposed() && !view.isAnimating())
+        view.startAnimation();
+    else if (!slot.window->isExposed() && view.isAnimating())
+        view.stopAnimation();
+}
+
+void ViewHost::showContextMenu(Slot& slot, QPointF globalPosition)
+{
+    QMenu menu;
+    QAction* settings = menu.addAction(QStringLiteral("Settings..."));
+    QAction* quit = menu.addAction(QStringLiteral("Quit"));
+    QAction* chosen = menu.exec(globalPosition.toPoint());
+    if (chosen == settings)
+        openSettings(*slot.view);
+    else if (chosen == quit)
+        QCoreApplication::exit(0);
+}
+
+bool ViewHost::eventFilter(QObject* watched, QEvent* event)
+{
+    Slot* slot = slotOf(watched);
+    if (!slot)
+        return false;
+    switch (event->type()) {
+    case QEvent::Expose:
+        exposedChanged(*slot);
+        return false;
+    case QEvent::Resize:
+        resizeView(*slot, slot->window->size());
+        return false;
+    default:
+        break;
+    }
+
+    if (kind_ == Kind::Fullscreen) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            QCoreApplication::exit(0);
+            return true;
+        case QEvent::MouseMove: {
+            const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+            if (!firstMousePosition_)
+                firstMousePosition_ = at;
+            else if (std::abs(at.x() - firstMousePosition_->x()) + std::abs(at.y() - firstMousePosition_->y()) >
+                     kMouseSlack)
+                QCoreApplication::exit(0);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    if (kind_ == Kind::Window) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_S) {
+                openSettings(*slot->view);
+                return true;
+            }
+            if (key == Qt::Key_Escape || key == Qt::Key_Q) {
+                QCoreApplication::exit(0);
+                return true;
+            }
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                showContextMenu(*slot, mouse->globalPosition());
+                return true;
+            }
+        }
+    }
+    return false;
+}

@@ -1,0 +1,290 @@
+#include "FrameFeedback.h"
+#include "ModuleFixture.h"
+#include "ParameterWalk.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct WalkCase {
+    std::uint32_t pathType;
+    std::uint32_t k;
+    std::uint32_t frame;
+    float x;
+    float y;
+};
+
+// Frame 1255 of the rose uses t = 6.275, the last step before it repeats.
+float roseX(std::uint32_t k, float t)
+{
+    const float r = static_cast<float>(std::cos(double(float(k) * t)) * 1.5);
+    return static_cast<float>(double(r) * std::cos(double(t)));
+}
+float roseY(std::uint32_t k, float t)
+{
+    const float r = static_cast<float>(std::cos(double(float(k) * t)) * 1.5);
+    return static_cast<float>(double(r) * std::sin(double(t)));
+}
+
+TEST(ParameterWalk, PathsGiveTheirKnownPoints)
+{
+    const float t = 6.275f;
+    const WalkCase cases[] = {
+        {0, 2, 0, 0.5f, 1.5f},
+        {0, 2, 1200, -0.5f, 1.5f},
+        {0, 2, 2400, 0.5f, 1.5f},
+        {0, 9, 1200, -0.5f, 1.5f},  // k does not steer the Lissajous path
+        {1, 2, 0, 1.5f, 0.0f},
+        {1, 2, 1256, 1.5f, 0.0f},
+        {1, 2, 1255, roseX(2, t), roseY(2, t)},
+        {1, 0, 0, 1.5f, 0.0f},
+        {1, 0, 1256, 1.5f, 0.0f},
+        {1, 0, 1255, 1.5f * std::cos(t), 1.5f * std::sin(t)},
+        {1, 2, 1256 * 3 + 1255, roseX(2, t), roseY(2, t)},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << c.pathType << " k " << c.k << " frame " << c.frame);
+        const PlanePoint p = walkParameter(c.frame, c.pathType, c.k, PlanePoint{9.0f, 9.0f});
+        EXPECT_FLOAT_EQ(p.x, c.x);
+        EXPECT_FLOAT_EQ(p.y, c.y);
+    }
+    // An eighth of the way round, the four-petal rose passes the origin.
+    const PlanePoint eighth = walkParameter(157, 1, 2, {});
+    EXPECT_LT(std::hypot(eighth.x, eighth.y), 0.01f);
+}
+
+TEST(ParameterWalk, ClosedPathsRepeatExactly)
+{
+    for (std::uint32_t n : {0u, 1u, 77u, 1199u, 2399u}) {
+        const PlanePoint a = walkParameter(n, 0, 2, {});
+        const PlanePoint b = walkParameter(n + 2400, 0, 2, {});
+        EXPECT_NEAR(a.x, b.x, 1e-6f) << n;
+        EXPECT_NEAR(a.y, b.y, 1e-6f) << n;
+        const PlanePoint r = walkParameter(n, 1, 3, {});
+        const PlanePoint s = walkParameter(n + 1256, 1, 3, {});
+        EXPECT_EQ(r.x, s.x) << n;
+        EXPECT_EQ(r.y, s.y) << n;
+    }
+}
+
+TEST(ParameterWalk, OtherPathTypesStandStill)
+{
+    for (std::uint32_t pathType : {2u, 3u, 4294967295u}) {
+        const PlanePoint p = walkParameter(1234, pathType, 2, PlanePoint{-0.25f, 0.75f});
+        EXPECT_EQ(p.x, -0.25f);
+        EXPECT_EQ(p.y, 0.75f);
+    }
+}
+
+TEST(ParameterWalk, MarkerCornerTruncatesTowardZero)
+{
+    const MarkerCorner corner = markerCorner(0.5f, 1.5f, 4.0f / 800.0f, 4.0f / 600.0f);
+    EXPECT_EQ(corner.px, 500);
+    EXPECT_EQ(corner.py, 75);
+    // Left of the view the corner truncates toward zero, not downward.
+    EXPECT_EQ(markerCorner(-2.001f, 0.0f, 4.0f / 800.0f, 4.0f / 600.0f).px, 0);
+    EXPECT_EQ(markerCorner(NAN, 0.0f, 0.01f, 0.01f).px, INT32_MIN);
+}
+
+// --- the frame as GL sees it ---
+
+class FrameStepTest : public ModuleTest {
+protected:
+    std::vector<FedPrimitive> frameOf(TesmoraView& view)
+    {
+        view._glview->makeCurrentContext();
+        return recordFrame([&] { view.animateOneFrame(); });
+    }
+
+    static bool sameColor(const FedVertex& v, float r, float g, float b, float a)
+    {
+        return v.r == r && v.g == g && v.b == b && v.a == a;
+    }
+
+    struct Box {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        bool empty() const { return x0 > x1; }
+    };
+    // Bounds of the polygons of one opaque colour, in window coordinates.
+    static Box polygonsOf(const std::vector<FedPrimitive>& frame, float grey)
+    {
+        Box box;
+        for (const auto& p : frame) {
+            if (!p.polygon || !sameColor(p.vertices[0], grey, grey, grey, 1.0f))
+                continue;
+            for (const auto& v : p.vertices) {
+                box.x0 = std::min(box.x0, std::round(v.x));
+                box.y0 = std::min(box.y0, std::round(v.y));
+                box.x1 = std::max(box.x1, std::round(v.x));
+                box.y1 = std::max(box.y1, std::round(v.y));
+            }
+        }
+        return box;
+    }
+    // The veil: black polygons that reach the right edge of the view.
+    static std::vector<float> veilAlphas(const std::vector<FedPrimitive>& frame, float width, float height)
+    {
+        std::vector<float> alphas;
+        for (const auto& p : frame) {
+            if (!p.polygon || p.vertices[0].r != 0.0f)
+                continue;
+            const bool reachesCorner = std::any_of(p.vertices.begin(), p.vertices.end(), [&](const FedVertex& v) {
+                return std::round(v.x) == width && std::round(v.y) <= height;
+            });
+            if (reachesCorner)
+                alphas.push_back(p.vertices[0].a);
+        }
+        return alphas;
+    }
+};
+
+TEST_F(FrameStepTest, FirstFrameWithTheDefaults)
+{
+    auto view = makeView(800, 600);
+    view->startAnimation();
+    const auto frame = frameOf(*view);
+
+    // The veil: a strip of two triangles over the whole view, alpha 1/20.
+    const auto alphas = veilAlphas(frame, 800, 600);
+    ASSERT_EQ(alphas.size(), 2u);
+    EXPECT_EQ(alphas[0], 0.05f);
+    ASSERT_TRUE(frame[0].polygon);
+    EXPECT_EQ(frame[0].vertices[0].a, 0.05f);
+
+    // No old marker is painted over; the new one sits at c = (0.5, 1.5).
+    EXPECT_TRUE(polygonsOf(frame, 0.0f).empty());
+    const Box marker = polygonsOf(frame, 1.0f);
+    EXPECT_EQ(marker.x0, 500);
+    EXPECT_EQ(marker.y0, 75);
+    EXPECT_EQ(marker.x1, 505);
+    EXPECT_EQ(marker.y1, 80);
+
+    EXPECT_EQ(view->x, 0.5f);
+    EXPECT_EQ(view->y, 1.5f);
+    EXPECT_EQ(view->fractal->c, 0.5f);
+    EXPECT_EQ(view->fractal->ci, 1.5f);
+    EXPECT_EQ(view->frameNum, 1u);
+
+    // Frame 0's colour is black, and every point of the set has it.
+    std::size_t points = 0;
+    for (const auto& p : frame) {
+        if (p.polygon)
+            continue;
+        ++points;
+        EXPECT_TRUE(sameColor(p.vertices[0], 0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    EXPECT_GT(points, 0u);
+}
+
+TEST_F(FrameStepTest, EngineDrawsTheFrameNumberBeforeTheIncrement)
+{
+    storeSettings("Beta 1", 1, 20, 1, 3);
+    auto view = makeView(640, 480);
+    view->startAnimation();
+    for (std::uint32_t start : {1000u, 4294967295u}) {
+        SCOPED_TRACE(start);
+        view->frameNum = start;
+        const auto frame = frameOf(*view);
+        const PlanePoint c = walkParameter(start, 1, 3, {});
+        EXPECT_EQ(view->frameNum, start + 1);
+        EXPECT_EQ(view->fractal->c, c.x);
+        EXPECT_EQ(view->fractal->ci, c.y);
+
+        const Julia::Rgb expected = view->fractal->frameColor(start);
+        std::size_t points = 0;
+        for (const auto& p : frame) {
+            if (p.polygon)
+                continue;
+            ++points;
+            EXPECT_TRUE(sameColor(p.vertices[0], expected.red, expected.green, expected.blue, 1.0f));
+        }
+        EXPECT_GT(points, 0u);
+    }
+    EXPECT_EQ(view->frameNum, 0u);  // 4294967295 + 1 wraps
+}
+
+TEST_F(FrameStepTest, OldMarkerIsPaintedBlackUnlessTrailsFade)
+{
+    struct Case {
+        std::int32_t trailType;
+        std::int32_t pathType;
+        bool blackMarker;
+        bool veil;
+    };
+    const Case cases[] = {{0, 0, true, false}, {1, 0, false, true}, {2, 0, true, false}, {7, 2, true, false},
+                          {1, 2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "trail type " << c.trailType << " path type " << c.pathType);
+        storeSettings("Beta 1", c.trailType, 20, c.pathType, 2);
+        auto view = makeView(800, 600);
+        view->startAnimation();
+        frameOf(*view);
+        const float oldX = view->x, oldY = view->y;
+        const auto second = frameOf(*view);
+
+        EXPECT_EQ(veilAlphas(second, 800, 600).size(), c.veil ? 2u : 0u);
+        const Box black = polygonsOf(second, 0.0f);
+        EXPECT_EQ(!black.empty(), c.blackMarker);
+        if (c.blackMarker) {
+            const MarkerCorner old = markerCorner(oldX, oldY, 4.0f / 800, 4.0f / 600);
+            EXPECT_EQ(black.x0, old.px);
+            EXPECT_EQ(black.y0, old.py);
+            // The black square comes before the white one.
+            auto firstBlack = std::find_if(second.begin(), second.end(), [](const FedPrimitive& p) {
+                return p.polygon && sameColor(p.vertices[0], 0, 0, 0, 1);
+            });
+            auto firstWhite = std::find_if(second.begin(), second.end(), [](const FedPrimitive& p) {
+                return p.polygon && sameColor(p.vertices[0], 1, 1, 1, 1);
+            });
+            EXPECT_LT(firstBlack - second.begin(), firstWhite - second.begin());
+        }
+        if (c.pathType == 2) {
+            // c stands still at (0, 0): black and white squares coincide.
+            const Box white = polygonsOf(second, 1.0f);
+            EXPECT_EQ(white.x0, 400);
+            EXPECT_EQ(white.y0, 300);
+            EXPECT_EQ(view->x, 0.0f);
+            EXPECT_EQ(view->y, 0.0f);
+        }
+    }
+}
+
+TEST_F(FrameStepTest, VeilAlphaIsOneOverTheTrailLength)
+{
+    struct Case {
+        std::int32_t trailLength;
+        float alpha;
+    };
+    // A length of 0 would make 1/0: a full veil, not an infinite alpha.
+    const Case cases[] = {{20, 0.05f}, {3, static_cast<float>(1.0 / 3)}, {1, 1.0f}, {0, 1.0f},
+                          {-1, static_cast<float>(1.0 / 4294967295.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trailLength);
+        storeSettings("Beta 1", 1, c.trailLength, 0, 2);
+        auto view = makeView(200, 100);
+        view->startAnimation();
+        const auto alphas = veilAlphas(frameOf(*view), 200, 100);
+        ASSERT_EQ(alphas.size(), 2u);
+        EXPECT_EQ(alphas[0], c.alpha);
+        EXPECT_EQ(alphas[1], c.alpha);
+    }
+}
+
+TEST_F(FrameStepTest, ErasedTrailsPaintOldPointsBlack)
+{
+    storeSettings("Beta 1", 0, 2, 0, 2);
+    auto view = makeView(320, 240);
+    view->startAnimation();
+    for (int i = 0; i < 3; ++i)
+        view->animateOneFrame();
+    const auto frame = frameOf(*view);
+    std::size_t blackPoints = 0;
+    for (const auto& p : frame)
+        if (!p.polygon && sameColor(p.vertices[0], 0, 0, 0, 1))
+            ++blackPoints;
+    // The erase pass: one frame's worth of ring slots.
+    EXPECT_GE(blackPoints, 8192u - 100u);
+}
+
+}  // namespace
