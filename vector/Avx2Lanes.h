@@ -1,7 +1,6 @@
 #pragma once
 
-// Four lanes in an SSE register, with the fused multiply-add of FMA3 and the
-// 256-bit double arithmetic of AVX2 for the estimates. Include only from
+// Four lanes in an SSE register, with the fused multiply-add of FMA3. Include only from
 // translation units compiled with -mavx2 -mfma, and only call their code
 // after cpu::hasAvx2Fma() said yes.
 
@@ -40,25 +39,18 @@ struct Avx2Lanes {
     static V fmadd(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm_fnmadd_ps(a, b, c); }
 
-    // estimate::roundTo12Bits on four doubles at once, then to float.
-    static V roundedToFloat(__m256d d)
+    // estimate::roundTo12Bits in every lane.
+    static V roundedTo12Bits(V v)
     {
-        const __m256i bits = _mm256_castpd_si256(d);
-        const __m256i expMask = _mm256_set1_epi64x(static_cast<long long>(estimate::kExponentMask));
-        const __m256i special = _mm256_cmpeq_epi64(_mm256_and_si256(bits, expMask), expMask);
-        const __m256i rounded = _mm256_and_si256(
-            _mm256_add_epi64(bits, _mm256_set1_epi64x(static_cast<long long>(estimate::kHalf))),
-            _mm256_set1_epi64x(static_cast<long long>(estimate::kKeepMask)));
-        return _mm256_cvtpd_ps(_mm256_castsi256_pd(_mm256_blendv_epi8(rounded, bits, special)));
+        const __m128i bits = _mm_castps_si128(v);
+        const __m128i expMask = _mm_set1_epi32(static_cast<int>(estimate::kExponentMask));
+        const __m128i special = _mm_cmpeq_epi32(_mm_and_si128(bits, expMask), expMask);
+        const __m128i rounded = _mm_and_si128(_mm_add_epi32(bits, _mm_set1_epi32(estimate::kHalf)),
+                                              _mm_set1_epi32(static_cast<int>(estimate::kKeepMask)));
+        return _mm_castsi128_ps(_mm_blendv_epi8(rounded, bits, special));
     }
-    static V recipEstimate(V x)
-    {
-        return roundedToFloat(_mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtps_pd(x)));
-    }
-    static V rsqrtEstimate(V x)
-    {
-        return roundedToFloat(_mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(_mm256_cvtps_pd(x))));
-    }
+    static V recipEstimate(V x) { return roundedTo12Bits(_mm_div_ps(_mm_set1_ps(1.0f), x)); }
+    static V rsqrtEstimate(V x) { return roundedTo12Bits(_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x))); }
     static bool anyNaN(V a) { return _mm_movemask_ps(_mm_cmpunord_ps(a, a)) != 0; }
 };
 

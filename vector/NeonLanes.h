@@ -40,30 +40,18 @@ struct NeonLanes {
     static V fmadd(V a, V b, V c) { return vfmaq_f32(c, a, b); }
     static V fnmadd(V a, V b, V c) { return vfmsq_f32(c, a, b); }
 
-    static float64x2_t rounded(float64x2_t d)
+    // estimate::roundTo12Bits in every lane.
+    static V roundedTo12Bits(V v)
     {
-        const uint64x2_t bits = vreinterpretq_u64_f64(d);
-        const uint64x2_t expMask = vdupq_n_u64(estimate::kExponentMask);
-        const uint64x2_t special = vceqq_u64(vandq_u64(bits, expMask), expMask);
-        const uint64x2_t rounded = vandq_u64(vaddq_u64(bits, vdupq_n_u64(estimate::kHalf)),
-                                             vdupq_n_u64(estimate::kKeepMask));
-        return vreinterpretq_f64_u64(vbslq_u64(special, bits, rounded));
+        const uint32x4_t bits = vreinterpretq_u32_f32(v);
+        const uint32x4_t expMask = vdupq_n_u32(estimate::kExponentMask);
+        const uint32x4_t special = vceqq_u32(vandq_u32(bits, expMask), expMask);
+        const uint32x4_t rounded =
+            vandq_u32(vaddq_u32(bits, vdupq_n_u32(estimate::kHalf)), vdupq_n_u32(estimate::kKeepMask));
+        return vreinterpretq_f32_u32(vbslq_u32(special, bits, rounded));
     }
-    template <class F>
-    static V inDouble(V x, F f)
-    {
-        const float64x2_t lo = rounded(f(vcvt_f64_f32(vget_low_f32(x))));
-        const float64x2_t hi = rounded(f(vcvt_high_f64_f32(x)));
-        return vcvt_high_f32_f64(vcvt_f32_f64(lo), hi);
-    }
-    static V recipEstimate(V x)
-    {
-        return inDouble(x, [](float64x2_t d) { return vdivq_f64(vdupq_n_f64(1.0), d); });
-    }
-    static V rsqrtEstimate(V x)
-    {
-        return inDouble(x, [](float64x2_t d) { return vdivq_f64(vdupq_n_f64(1.0), vsqrtq_f64(d)); });
-    }
+    static V recipEstimate(V x) { return roundedTo12Bits(vdivq_f32(vdupq_n_f32(1.0f), x)); }
+    static V rsqrtEstimate(V x) { return roundedTo12Bits(vdivq_f32(vdupq_n_f32(1.0f), vsqrtq_f32(x))); }
     static bool anyNaN(V a) { return vminvq_u32(vceqq_f32(a, a)) == 0; }
 };
 
