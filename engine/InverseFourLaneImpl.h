@@ -41,11 +41,14 @@ struct FourLaneRenderer {
         return FourLaneStep{L::store(n.z), L::store(n.zi)};
     }
 
+    // Lanes by their array, not Float4::operator[]: an inline member used here
+    // would be emitted for this instruction set, where the linker could pick it
+    // for every caller.
     static V seedLanes()
     {
         Float4 f;
         for (int lane = 0; lane < 4; ++lane)
-            f[lane] = seedCoordinate(::random());
+            f.lane[lane] = seedCoordinate(::random());
         return L::load(f);
     }
 
