@@ -176,6 +176,9 @@ TEST_F(ConfigureSheetTest, LoadsOnceAndShowsTheViewsCurrentValuesAtEveryOpening)
     ASSERT_NE(sheet, nullptr) << view->configureSheetError();
     EXPECT_EQ(shown(sheet), (Shown{0, 35, 1, 5, QStringLiteral("5")}));
 
+    // The description is read once: later openings do without it.
+    ASSERT_TRUE(QFile::remove(sheetDir.filePath(QStringLiteral("Tesmora.ui"))));
+
     // The user plays with the controls and goes away without OK; meanwhile
     // the view's fields change. The next opening shows the fields, not the
     // controls' leftovers nor the store.
@@ -188,7 +191,7 @@ TEST_F(ConfigureSheetTest, LoadsOnceAndShowsTheViewsCurrentValuesAtEveryOpening)
     view->trailLength = 12;
     view->pathType = 4294967295u;
     view->k = 7;
-    EXPECT_EQ(view->configureSheet(), sheet);
+    ASSERT_EQ(view->configureSheet(), sheet);
     EXPECT_EQ(shown(sheet), (Shown{1, 12, -1, 7, QStringLiteral("7")}));
     EXPECT_EQ(sheetWindows(), 1);
 }
@@ -342,8 +345,11 @@ TEST_F(ConfigureSheetTest, OkKeepsTheTrailRingInStepWithTheTrailType)
         sheet->show();
         if (c.clickRow)
             click(sheet, c.clickRow);
-        type(control<QSpinBox>(sheet, "IBtrailLength"), c.newLength);
-        click(sheet, "okButton");
+        // Return in the length box presses OK, the sheet's default button.
+        auto* length = control<QSpinBox>(sheet, "IBtrailLength");
+        type(length, c.newLength);
+        QTest::keyClick(length, Qt::Key_Return);
+        EXPECT_FALSE(sheet->isVisible());
 
         EXPECT_EQ(view->trailType, c.newType);
         EXPECT_EQ(view->trailLength, static_cast<std::uint32_t>(c.newLength));
