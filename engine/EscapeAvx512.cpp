@@ -21,6 +21,7 @@ struct Avx512EscapeLanes {
     static constexpr int kLanes = 16;
     static V splat(float f) { return _mm512_set1_ps(f); }
     static V loadAligned(const float* p) { return _mm512_load_ps(p); }
+    static void storeAligned(float* p, V a) { _mm512_store_ps(p, a); }
     static V fmadd(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm512_fnmadd_ps(a, b, c); }
     // a*a + 0 and a*a round the same exact value, and a square of zero is
@@ -32,7 +33,7 @@ struct Avx512EscapeLanes {
     }
 };
 
-void runAvx512(const EscapeBatch& batch) { ChunkRunner<Avx512EscapeLanes, 4>::run(batch); }
+void runAvx512(const EscapeBatch& batch) { EscapeRunner<Avx512EscapeLanes, 4, 4>::run(batch); }
 
 }  // namespace
 

@@ -5,11 +5,23 @@
 //   V, kLanes (4, 8 or 16), splat, loadAligned(const float*),
 //   fmadd(a, b, c) = a*b + c and fnmadd(a, b, c) = c - a*b, each rounded once,
 //   square(a) = a*a + 0 rounded once,
-//   greaterMask(a, b): bit l set when lane l of a > lane l of b (false for NaN).
+//   greaterMask(a, b): bit l set when lane l of a > lane l of b (false for NaN),
+//   storeAligned(float*, V).
 //
-// K chunks are in flight at once, each with its own iteration count, escape
-// bits and output; a chunk that ends hands its place to the next chunk of
-// the batch, so the vector unit never waits for the slowest chunk of a row.
+// Every lane follows its own point and stores only that point's count, so a
+// path may group the points as it likes and still give the definition's
+// counts exactly. Two phases:
+//  - Chunks: K chunks of 16 are in flight at once, each with its own step
+//    count, escape bits and output; a chunk that ends hands its place to the
+//    next chunk of the batch. Most points outside the set escape within a
+//    few steps, and a whole chunk with them, so this costs little.
+//  - Survivors: a chunk that has taken kHandOver steps and still has live
+//    points hands those on, with their current z, instead of dragging 16
+//    lanes along for up to maxIter steps for the sake of one point. The
+//    survivors run lane by lane, N vectors in flight, each lane taking the
+//    next survivor as soon as its own has escaped or reached maxIter. Near
+//    and inside the set (the costly part of an image at a high maxIter) no
+//    lane then idles beside a point that is still going.
 //
 // Everything stays in an anonymous namespace and calls no inline function
 // from a shared header (only compiler builtins), so that a copy built for a
@@ -65,27 +77,138 @@ private:
     alignas(64) float pos_[16];
 };
 
-template <class W, int K>
-struct ChunkRunner {
+// Points that outlived their chunk's first kHandOver steps, with their z
+// after those steps and their slot.
+struct Survivors {
+    static constexpr int kCapacity = 2048;
+    alignas(64) float re[kCapacity];
+    alignas(64) float im[kCapacity];
+    std::uint32_t* dst[kCapacity];
+    int count = 0;
+};
+
+// Steps a chunk takes before its live points go on lane by lane: long enough
+// that the chunks of points outside the set end on their own, short enough
+// that a chunk with one point inside the set wastes little.
+constexpr std::uint32_t kHandOver = 48;
+
+template <class W, int K, int N>
+struct EscapeRunner {
     using V = typename W::V;
     static constexpr int kVectors = 16 / W::kLanes;  // vectors per chunk
+    static constexpr int kLanes = N * W::kLanes;     // survivor lanes in flight
     static constexpr std::uint64_t kIdle = ~std::uint64_t{0};
 
-    struct Slot {
-        V z[kVectors];
-        V zi[kVectors];
+    struct Constants {
+        V C, CI, FOUR;
     };
+
+    // One step of a vector of points; the bits of the lanes that escaped.
+    static std::uint32_t step(const Constants& k, V& Z, V& ZI)
+    {
+        const V t = W::fnmadd(ZI, ZI, k.C);
+        const V u = W::fmadd(ZI, Z, k.CI);
+        const V z1 = W::fmadd(Z, Z, t);
+        const V zi1 = W::fmadd(ZI, Z, u);
+        const V mag = W::fmadd(zi1, zi1, W::square(z1));
+        Z = z1;
+        ZI = zi1;
+        return W::greaterMask(mag, k.FOUR);
+    }
+
+    // The survivors, each from `offset` steps on, for at most `steps` more.
+    static void runSurvivors(const Constants& k, Survivors& s, std::uint32_t offset, std::uint64_t steps)
+    {
+        alignas(64) float zbuf[kLanes];
+        alignas(64) float zibuf[kLanes];
+        std::uint32_t* dst[kLanes];
+        std::uint64_t begin[kLanes];
+        int next = 0;
+        int live = 0;
+        std::uint64_t it = 0;
+        // A lane without a point holds NaN, which never passes the test.
+        auto take = [&](int l, std::uint64_t from) {
+            if (next < s.count) {
+                zbuf[l] = s.re[next];
+                zibuf[l] = s.im[next];
+                dst[l] = s.dst[next];
+                begin[l] = from;
+                ++next;
+                return true;
+            }
+            zbuf[l] = zibuf[l] = __builtin_nanf("");
+            dst[l] = nullptr;
+            begin[l] = kIdle;
+            return false;
+        };
+        for (int l = 0; l < kLanes; ++l)
+            live += take(l, 0) ? 1 : 0;
+        std::uint64_t nextEnd = steps;
+
+        while (live > 0) {
+            V z[N];
+            V zi[N];
+#pragma GCC unroll 16
+            for (int v = 0; v < N; ++v) {
+                z[v] = W::loadAligned(zbuf + v * W::kLanes);
+                zi[v] = W::loadAligned(zibuf + v * W::kLanes);
+            }
+            std::uint32_t escaped[N];
+            std::uint32_t any;
+            for (;;) {
+                any = 0;
+#pragma GCC unroll 16
+                for (int v = 0; v < N; ++v) {
+                    escaped[v] = step(k, z[v], zi[v]);
+                    any |= escaped[v];
+                }
+                if (any != 0 || ++it == nextEnd)
+                    break;
+            }
+#pragma GCC unroll 16
+            for (int v = 0; v < N; ++v) {
+                W::storeAligned(zbuf + v * W::kLanes, z[v]);
+                W::storeAligned(zibuf + v * W::kLanes, zi[v]);
+            }
+            if (any != 0) {
+                for (int v = 0; v < N; ++v) {
+                    for (std::uint32_t e = escaped[v]; e != 0; e &= e - 1) {
+                        const int l = v * W::kLanes + __builtin_ctz(e);
+                        *dst[l] = offset + static_cast<std::uint32_t>(it - begin[l]);
+                        // The new point's first step is the next one.
+                        if (!take(l, it + 1))
+                            --live;
+                    }
+                }
+                if (++it != nextEnd)
+                    continue;
+            }
+            // Points that took all their steps stayed bounded: no count.
+            nextEnd = kIdle;
+            for (int l = 0; l < kLanes; ++l) {
+                if (dst[l] != nullptr && begin[l] + steps == it && !take(l, it))
+                    --live;
+                if (dst[l] != nullptr && begin[l] + steps < nextEnd)
+                    nextEnd = begin[l] + steps;
+            }
+        }
+        s.count = 0;
+    }
 
     static void run(const EscapeBatch& batch)
     {
         if (batch.maxIter <= 0)
             return;
-        const V C = W::splat(batch.cRe);
-        const V CI = W::splat(batch.cIm);
-        const V FOUR = W::splat(4.0f);
+        const Constants k{W::splat(batch.cRe), W::splat(batch.cIm), W::splat(4.0f)};
         const std::uint64_t maxIter = static_cast<std::uint64_t>(batch.maxIter);
+        const std::uint64_t chunkSteps = maxIter < kHandOver ? maxIter : kHandOver;
 
         ChunkFeed feed(batch);
+        Survivors survivors;
+        struct Slot {
+            V z[kVectors];
+            V zi[kVectors];
+        };
         Slot slot[K];
         std::uint32_t live[K];
         std::uint32_t* out[K];
@@ -96,86 +219,124 @@ struct ChunkRunner {
         // `it` counts the steps taken since the batch began; a chunk's count
         // is how many steps it had taken before the one that escaped.
         std::uint64_t it = 0;
-        auto load = [&](int k) {
+        auto load = [&](int c) {
             const float* re;
             float im;
-            if (!feed.next(re, im, out[k], live[k])) {
-                live[k] = 0;
-                end[k] = kIdle;
+            if (!feed.next(re, im, out[c], live[c])) {
+                live[c] = 0;
+                end[c] = kIdle;
                 return;
             }
             for (int v = 0; v < kVectors; ++v) {
-                slot[k].z[v] = W::loadAligned(re + v * W::kLanes);
-                slot[k].zi[v] = W::splat(im);
+                slot[c].z[v] = W::loadAligned(re + v * W::kLanes);
+                slot[c].zi[v] = W::splat(im);
             }
-            begin[k] = it;
-            end[k] = it + maxIter;
+            begin[c] = it;
+            end[c] = it + chunkSteps;
             ++active;
         };
-        for (int k = 0; k < K; ++k) {
+        // A chunk that used up its steps: its live points go on as survivors.
+        auto handOver = [&](int c) {
+            if (live[c] == 0 || chunkSteps == maxIter)
+                return;
+            alignas(64) float re[16];
+            alignas(64) float im[16];
+            for (int v = 0; v < kVectors; ++v) {
+                W::storeAligned(re + v * W::kLanes, slot[c].z[v]);
+                W::storeAligned(im + v * W::kLanes, slot[c].zi[v]);
+            }
+            for (std::uint32_t e = live[c]; e != 0; e &= e - 1) {
+                if (survivors.count == Survivors::kCapacity)
+                    runSurvivors(k, survivors, static_cast<std::uint32_t>(chunkSteps), maxIter - chunkSteps);
+                const int l = __builtin_ctz(e);
+                survivors.re[survivors.count] = re[l];
+                survivors.im[survivors.count] = im[l];
+                survivors.dst[survivors.count] = out[c] + l;
+                ++survivors.count;
+            }
+        };
+        for (int c = 0; c < K; ++c) {
             // An idle slot still steps (from zero) but has no live lane.
             for (int v = 0; v < kVectors; ++v)
-                slot[k].z[v] = slot[k].zi[v] = W::splat(0.0f);
-            load(k);
+                slot[c].z[v] = slot[c].zi[v] = W::splat(0.0f);
+            load(c);
         }
         auto earliestEnd = [&] {
             std::uint64_t e = kIdle;
-            for (int k = 0; k < K; ++k)
-                e = end[k] < e ? end[k] : e;
+            for (int c = 0; c < K; ++c)
+                e = end[c] < e ? end[c] : e;
             return e;
         };
         std::uint64_t nextEnd = earliestEnd();
 
         while (active > 0) {
-            std::uint32_t escaped[K];
-            std::uint32_t any = 0;
+            // The steps run on copies that can live in registers (the slots
+            // are indexed at run time when chunks are replaced, which would
+            // keep them in memory and put a store and a load on every step's
+            // chain) until a lane escapes or a chunk used up its steps.
+            V z[K][kVectors];
+            V zi[K][kVectors];
 #pragma GCC unroll 16
-            for (int k = 0; k < K; ++k) {
-                std::uint32_t bits = 0;
+            for (int c = 0; c < K; ++c)
 #pragma GCC unroll 16
                 for (int v = 0; v < kVectors; ++v) {
-                    V& Z = slot[k].z[v];
-                    V& ZI = slot[k].zi[v];
-                    const V t = W::fnmadd(ZI, ZI, C);
-                    const V u = W::fmadd(ZI, Z, CI);
-                    const V z1 = W::fmadd(Z, Z, t);
-                    const V zi1 = W::fmadd(ZI, Z, u);
-                    const V mag = W::fmadd(zi1, zi1, W::square(z1));
-                    Z = z1;
-                    ZI = zi1;
-                    bits |= W::greaterMask(mag, FOUR) << (v * W::kLanes);
+                    z[c][v] = slot[c].z[v];
+                    zi[c][v] = slot[c].zi[v];
                 }
-                escaped[k] = bits & live[k];
-                any |= escaped[k];
+            std::uint32_t escaped[K];
+            std::uint32_t any;
+            for (;;) {
+                any = 0;
+#pragma GCC unroll 16
+                for (int c = 0; c < K; ++c) {
+                    std::uint32_t bits = 0;
+#pragma GCC unroll 16
+                    for (int v = 0; v < kVectors; ++v)
+                        bits |= step(k, z[c][v], zi[c][v]) << (v * W::kLanes);
+                    escaped[c] = bits & live[c];
+                    any |= escaped[c];
+                }
+                if (any != 0 || ++it == nextEnd)
+                    break;
             }
+#pragma GCC unroll 16
+            for (int c = 0; c < K; ++c)
+#pragma GCC unroll 16
+                for (int v = 0; v < kVectors; ++v) {
+                    slot[c].z[v] = z[c][v];
+                    slot[c].zi[v] = zi[c][v];
+                }
+
             if (any != 0) {
-                for (int k = 0; k < K; ++k) {
-                    std::uint32_t e = escaped[k];
+                for (int c = 0; c < K; ++c) {
+                    std::uint32_t e = escaped[c];
                     if (e == 0)
                         continue;
-                    const std::uint32_t n = static_cast<std::uint32_t>(it - begin[k]);
-                    live[k] &= ~e;
+                    const std::uint32_t n = static_cast<std::uint32_t>(it - begin[c]);
+                    live[c] &= ~e;
                     do {
-                        out[k][__builtin_ctz(e)] = n;
+                        out[c][__builtin_ctz(e)] = n;
                         e &= e - 1;
                     } while (e != 0);
-                    if (live[k] == 0) {
-                        end[k] = it + 1;
+                    if (live[c] == 0) {
+                        end[c] = it + 1;
                         nextEnd = it + 1;
                     }
                 }
+                if (++it != nextEnd)
+                    continue;
             }
-            ++it;
-            if (it == nextEnd) {
-                for (int k = 0; k < K; ++k) {
-                    if (end[k] == it) {
-                        --active;
-                        load(k);
-                    }
+            for (int c = 0; c < K; ++c) {
+                if (end[c] == it) {
+                    --active;
+                    handOver(c);
+                    load(c);
                 }
-                nextEnd = earliestEnd();
             }
+            nextEnd = earliestEnd();
         }
+        if (survivors.count > 0)
+            runSurvivors(k, survivors, static_cast<std::uint32_t>(chunkSteps), maxIter - chunkSteps);
     }
 };
 

@@ -10,6 +10,11 @@ namespace {
 struct PortableEscapeLanes : PortableLanes {
     static constexpr int kLanes = 4;
     static V loadAligned(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
+    static void storeAligned(float* p, V a)
+    {
+        for (int l = 0; l < 4; ++l)
+            p[l] = a[l];
+    }
     static V square(V a) { return fmadd(a, a, splat(0.0f)); }
     static std::uint32_t greaterMask(V a, V b)
     {
@@ -18,7 +23,7 @@ struct PortableEscapeLanes : PortableLanes {
     }
 };
 
-void runPortable(const EscapeBatch& batch) { ChunkRunner<PortableEscapeLanes, 1>::run(batch); }
+void runPortable(const EscapeBatch& batch) { EscapeRunner<PortableEscapeLanes, 1, 4>::run(batch); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "EscapeColour.h"
 #include "EscapeImage.h"
 #include "Julia.h"
 
@@ -25,11 +26,10 @@ struct Geometry {
 
 Geometry pixelsOf(Size size) { return Geometry{truncateToUInt32(size.width), truncateToUInt32(size.height)}; }
 
-void colourRows(const Colorizer& colorizer, std::uint32_t* image, std::uint32_t w, std::uint64_t first,
+void colourRows(const CountColours& colours, std::uint32_t* image, std::uint32_t w, std::uint64_t first,
                 std::uint64_t rows)
 {
-    for (std::uint64_t k = first; k < first + rows; ++k)
-        colorizer.colorizeScanLineWithBuffer(image + k * w, static_cast<std::int32_t>(w));
+    colours.colour(image + first * w, rows * w);
 }
 
 using SampleRow = std::unique_ptr<std::uint32_t[], FreeDeleter>;
@@ -58,7 +58,7 @@ PixelImage Julia::juliaSolidGuessingWithSize(Size size, std::uint32_t)
             }
         }
     }
-    colourRows(*colorizer, image.get(), w, 0, h);
+    colourRows(CountColours(*colorizer), image.get(), w, 0, h);
     return image;
 }
 
@@ -75,6 +75,7 @@ PixelImage Julia::juliaScanLineWithSize(Size size, std::uint32_t)
     const std::int32_t iterations = static_cast<std::int32_t>(maxIter);
     const std::int32_t width = static_cast<std::int32_t>(w);
 
+    const CountColours colours(*colorizer);
     if (!antiAlias) {
         EscapeQueue queue(c, ci, iterations);
         float y = yUL;
@@ -85,7 +86,7 @@ PixelImage Julia::juliaScanLineWithSize(Size size, std::uint32_t)
                 y = y - step_y;
             }
             queue.flush();
-            colourRows(*colorizer, image.get(), w, k0, rows);
+            colourRows(colours, image.get(), w, k0, rows);
         }
         return image;
     }
@@ -114,7 +115,7 @@ PixelImage Julia::juliaScanLineWithSize(Size size, std::uint32_t)
         }
         queue.flush();
         for (const auto& [buffer, y] : rows)
-            colorizer->colorizeScanLineWithBuffer(buffer, sampleWidth);
+            colours.colour(buffer, W2);
     };
     float y = yUL;
     compute({{above.get(), y}});

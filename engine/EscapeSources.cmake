@@ -3,6 +3,7 @@ target_sources(tesmora_engine PRIVATE
     EscapeRenderers.cpp
     EscapeTimed.cpp
     EscapeImage.cpp
+    EscapeColour.cpp
     EscapePixel.cpp
     EscapeCorners.cpp
     EscapeSegment.cpp

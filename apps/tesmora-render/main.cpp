@@ -1,3 +1,4 @@
+#include "EscapeColour.h"
 #include "EscapeKernels.h"
 #include "Julia.h"
 #include "RenderOptions.h"
@@ -28,9 +29,7 @@ PixelImage render(const RenderOptions& o, Julia& julia)
                                                        julia.xW, julia.yW, static_cast<std::int32_t>(julia.maxIter));
         // Raw counts: coloured here with the same palette, only for viewing.
         if (counts)
-            for (std::uint32_t k = 0; k < o.height; ++k)
-                julia.colorizer->colorizeScanLineWithBuffer(counts.get() + std::size_t{k} * o.width,
-                                                            static_cast<std::int32_t>(o.width));
+            CountColours(*julia.colorizer).colour(counts.get(), std::uint64_t{o.width} * o.height);
         return counts;
     }
     }
