@@ -142,6 +142,11 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Expose:
         exposedChanged(*slot);
         return false;
+    case QEvent::Hide:
+        // The unmapping is only reported later; frames stop now.
+        if (slot->view->isAnimating())
+            slot->view->stopAnimation();
+        return false;
     case QEvent::Resize:
         resizeView(*slot, slot->window->size());
         return false;

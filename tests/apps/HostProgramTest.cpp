@@ -1,0 +1,134 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(config.isValid() && output.isValid()); }
+
+    // The program with settings in a directory of the test's own and, unless
+    // given, no display at all.
+    ProgramRun run(const QStringList& arguments, const QStringList& extraEnvironment = {})
+    {
+        QProcessEnvironment environment;
+        environment.insert("PATH", qEnvironmentVariable("PATH"));
+        environment.insert("HOME", config.path());
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        environment.insert("XDG_RUNTIME_DIR", config.path());
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        for (const QString& entry : extraEnvironment)
+            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(TESMORA_BINARY, arguments);
+        ProgramRun result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    bool settingsWritten() const { return QFile::exists(config.path() + "/Tesmora.ini"); }
+
+    QTemporaryDir config;
+    QTemporaryDir output;
+};
+
+TEST_F(HostProgramTest, RecordWritesTheFramesItPromises)
+{
+    const QString dir = output.path() + "/frames";
+    const ProgramRun r = run({"--record", dir, "--frames", "6", "--every", "2", "--size", "64x48", "--seed", "5"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files),
+              (QStringList{"tesmora-000001.png", "tesmora-000003.png", "tesmora-000005.png"}));
+    bool anyLit = false;
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+        const QImage image(dir + "/" + name);
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_EQ(image.width(), 64);
+        EXPECT_EQ(image.height(), 48);
+        for (int y = 0; y < image.height() && !anyLit; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                anyLit = anyLit || (image.pixel(x, y) & 0xffffff) != 0;
+    }
+    EXPECT_TRUE(anyLit);
+    EXPECT_TRUE(settingsWritten());  // the view's creation writes the defaults
+}
+
+TEST_F(HostProgramTest, TheSameSeedDrawsTheSamePictures)
+{
+    auto picture = [&](const QString& name, const char* seed) {
+        const QString dir = output.path() + "/" + name;
+        const ProgramRun r = run({"--record", dir, "--frames", "12", "--every", "12", "--size", "96x64", "--seed", seed});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QFile file(dir + "/tesmora-000011.png");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray a = picture("a", "17");
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(picture("b", "17"), a);
+    EXPECT_NE(picture("c", "18"), a);
+}
+
+TEST_F(HostProgramTest, BadInputEndsWithOneLineAndStatusTwo)
+{
+    const QStringList cases[] = {
+        {"--bogus"},
+        {"--seed", "x"},
+        {"--size", "0x0"},
+        {"--size", "99999x2"},
+        {"--record", output.path(), "--frames", "-3"},
+        {"-window-id", "0xnothex"},
+        {"--fullscreen", "--root"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.startsWith("tesmora: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(settingsWritten());
+    }
+}
+
+TEST_F(HostProgramTest, NoDisplayIsAUsageErrorNotACrash)
+{
+    for (const QStringList& arguments : {QStringList{}, QStringList{"--fullscreen"}, QStringList{"-root"},
+                                         QStringList{"-window-id", "0x400001"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ProgramRun r = run(arguments, {"DISPLAY=:4711"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.indexOf("display"), -1) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(settingsWritten());
+    }
+}
+
+TEST_F(HostProgramTest, HelpListsTheModes)
+{
+    const ProgramRun r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--fullscreen", "-root", "-window-id", "XSCREENSAVER_WINDOW", "--record", "--frames",
+                               "--size", "--every", "--seed", "--configure"})
+        EXPECT_NE(r.out.indexOf(option), -1) << option;
+}
+
+}  // namespace

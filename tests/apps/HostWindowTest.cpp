@@ -1,0 +1,158 @@
+#include "QtChildSurface.h"
+#include "ScreenSaverDefaults.h"
+#include "TesmoraView.h"
+#include "ViewHost.h"
+#include "XTestWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "host_window_test";
+        static char* argv[] = {name, nullptr};
+        app() = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { app().reset(); }
+    static std::unique_ptr<QApplication>& app()
+    {
+        static std::unique_ptr<QApplication> a;
+        return a;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        ScreenSaverDefaults::setStorageDirectory(config.path().toStdString());
+    }
+    void TearDown() override { ScreenSaverDefaults::setStorageDirectory({}); }
+
+    static std::size_t litPixels(QWindow& window)
+    {
+        const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+        std::size_t lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += (image.pixel(x, y) & 0xffffff) != 0;
+        return lit;
+    }
+
+    QTemporaryDir config;
+};
+
+TEST_F(HostWindowTest, AWindowShowsTheSetAfterAFewFrames)
+{
+    ViewHost host(ViewHost::Kind::Window);
+    auto& slot = host.addView(nullptr, QSize(320, 240), false);
+    ASSERT_NE(slot.window, nullptr) << "no GL context on this display";
+    slot.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    EXPECT_TRUE(slot.view->isAnimating());
+
+    for (int i = 0; i < 8; ++i)
+        host.stepAll();
+    EXPECT_EQ(slot.view->frameNum, 8u);
+    EXPECT_GT(litPixels(*slot.window), 0u);
+}
+
+TEST_F(HostWindowTest, HiddenViewsStopAndShownViewsStartCleared)
+{
+    ViewHost host(ViewHost::Kind::Window);
+    auto& slot = host.addView(nullptr, QSize(200, 150), false);
+    ASSERT_NE(slot.window, nullptr);
+    slot.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    for (int i = 0; i < 4; ++i)
+        host.stepAll();
+
+    slot.window->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(slot.view->isAnimating());
+    host.stepAll();  // a stopped view gets no frames
+    EXPECT_EQ(slot.view->frameNum, 4u);
+
+    slot.window->show();
+    // The server reports the unmapping and the new mapping in turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->isAnimating(); }, 10000));
+    EXPECT_EQ(litPixels(*slot.window), 0u);
+    host.stepAll();
+    EXPECT_EQ(slot.view->frameNum, 5u);
+}
+
+TEST_F(HostWindowTest, AResizedWindowResizesItsView)
+{
+    ViewHost host(ViewHost::Kind::Window);
+    auto& slot = host.addView(nullptr, QSize(200, 150), false);
+    ASSERT_NE(slot.window, nullptr);
+    slot.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    host.stepAll();
+    slot.window->resize(300, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->bounds().size.width == 300.0f; }, 10000));
+    EXPECT_EQ(slot.view->bounds().size.height, 100.0f);
+    EXPECT_FALSE(slot.view->_initedGL);
+}
+
+// --- the program, drawing into a window that this test made ---
+
+QProcessEnvironment programEnvironment(const QString& config)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config);
+    environment.remove("XSCREENSAVER_WINDOW");
+    return environment;
+}
+
+TEST_F(HostWindowTest, WindowIdDrawsIntoAForeignWindow)
+{
+    XTestWindow foreign(300, 200, 320, 240);
+    ASSERT_TRUE(foreign.valid());
+    ASSERT_EQ(foreign.litPixels(), 0u);
+
+    for (const bool fromEnvironment : {false, true}) {
+        SCOPED_TRACE(fromEnvironment ? "XSCREENSAVER_WINDOW" : "-window-id");
+        QProcess program;
+        QProcessEnvironment environment = programEnvironment(config.path());
+        QStringList arguments{"--seed", "2", "--frames", "30"};
+        if (fromEnvironment) {
+            environment.insert("XSCREENSAVER_WINDOW", QString::number(foreign.id()));
+            arguments << "-root";
+        } else {
+            arguments << "-window-id" << QString::fromStdString(foreign.idText());
+        }
+        program.setProcessEnvironment(environment);
+        program.start(TESMORA_BINARY, arguments);
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        // The program's child window is gone; what it drew stays behind.
+        EXPECT_GT(foreign.litPixels(), 0u);
+    }
+}
+
+TEST_F(HostWindowTest, AWindowIdThatDoesNotExistIsAUsageError)
+{
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(config.path()));
+    program.start(TESMORA_BINARY, {"-window-id", "0x1fffffff"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_NE(err.indexOf("0x1fffffff"), -1) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(config.path() + "/Tesmora.ini"));
+}
+
+}  // namespace
