@@ -209,6 +209,14 @@ TEST_F(ConfigureSheetTest, OffersTheDeclaredRangesAndShowsWhatOkWouldApply)
     auto* stepper = control<QSpinBox>(sheet, "IBkStepper");
     EXPECT_EQ(std::pair(length->minimum(), length->maximum()), std::pair(1, 1000));
     EXPECT_EQ(std::pair(stepper->minimum(), stepper->maximum()), std::pair(0, 20));
+
+    // OK takes what the controls hold, a matrix without a row included.
+    sheet->show();
+    click(sheet, "okButton");
+    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{4294967295u, 1000, 4294967295u, 0}));
+    const StoreLines saved = storeLines();
+    EXPECT_EQ(std::vector<std::string>({saved.at("trailType"), saved.at("trailLength"), saved.at("pathType"), saved.at("k")}),
+              std::vector<std::string>({"-1", "1000", "-1", "0"}));
 }
 
 TEST_F(ConfigureSheetTest, StepperShowsItsValueAtOnceAndCancelOrEscapeDiscardIt)
