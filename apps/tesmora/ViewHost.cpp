@@ -68,7 +68,7 @@ void ViewHost::start()
 void ViewHost::stepAll()
 {
     if (beforeFrame_ && !beforeFrame_()) {
-        QCoreApplication::exit(0);
+        quit_(0);
         return;
     }
     bool drew = false;
@@ -81,7 +81,7 @@ void ViewHost::stepAll()
     if (drew)
         ++framesStepped_;
     if (frameLimit_ && framesStepped_ >= *frameLimit_)
-        QCoreApplication::exit(0);
+        quit_(0);
 }
 
 bool ViewHost::openSettings(TesmoraView& view)
@@ -130,7 +130,7 @@ void ViewHost::showContextMenu(Slot& slot, QPointF globalPosition)
     if (chosen == settings)
         openSettings(*slot.view);
     else if (chosen == quit)
-        QCoreApplication::exit(0);
+        quit_(0);
 }
 
 bool ViewHost::eventFilter(QObject* watched, QEvent* event)
@@ -158,7 +158,7 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-            QCoreApplication::exit(0);
+            quit_(0);
             return true;
         case QEvent::MouseMove: {
             const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
@@ -166,7 +166,7 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
                 firstMousePosition_ = at;
             else if (std::abs(at.x() - firstMousePosition_->x()) + std::abs(at.y() - firstMousePosition_->y()) >
                      kMouseSlack)
-                QCoreApplication::exit(0);
+                quit_(0);
             return true;
         }
         default:
@@ -182,7 +182,7 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             if (key == Qt::Key_Escape || key == Qt::Key_Q) {
-                QCoreApplication::exit(0);
+                quit_(0);
                 return true;
             }
         }

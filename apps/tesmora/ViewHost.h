@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointF>
 #include <QRect>
@@ -49,6 +50,8 @@ public:
     // Called before each frame; a false answer ends the program.
     void setBeforeFrame(std::function<bool()> check) { beforeFrame_ = std::move(check); }
     std::uint32_t framesStepped() const { return framesStepped_; }
+    // How the host ends the program; QCoreApplication::exit unless replaced.
+    void setQuit(std::function<void(int)> quit) { quit_ = std::move(quit); }
 
     // Opens the view's settings sheet modally; frames go on meanwhile.
     // False (with one line on stderr) when the sheet could not be loaded.
@@ -70,6 +73,7 @@ private:
     QTimer timer_;
     std::optional<std::uint32_t> frameLimit_;
     std::function<bool()> beforeFrame_;
+    std::function<void(int)> quit_ = [](int status) { QCoreApplication::exit(status); };
     std::uint32_t framesStepped_ = 0;
     std::optional<QPointF> firstMousePosition_;
 };

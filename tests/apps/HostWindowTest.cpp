@@ -5,6 +5,8 @@
 #include "XTestWindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,6 +108,68 @@ TEST_F(HostWindowTest, AResizedWindowResizesItsView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->bounds().size.width == 300.0f; }, 10000));
     EXPECT_EQ(slot.view->bounds().size.height, 100.0f);
     EXPECT_FALSE(slot.view->_initedGL);
+}
+
+TEST_F(HostWindowTest, FullScreenEndsAtTheFirstInput)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QWindow*)> input;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"key", [](QWindow* w) { QTest::keyClick(w, Qt::Key_A); }, true},
+        {"click", [](QWindow* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10)); }, true},
+        {"movement",
+         [](QWindow* w) {
+             QTest::mouseMove(w, QPoint(30, 30));
+             QTest::mouseMove(w, QPoint(90, 70));
+         },
+         true},
+        {"a hand resting on the mouse",
+         [](QWindow* w) {
+             QTest::mouseMove(w, QPoint(100, 100));
+             QTest::mouseMove(w, QPoint(101, 101));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewHost host(ViewHost::Kind::Fullscreen);
+        int ended = -1;
+        host.setQuit([&](int status) { ended = status; });
+        auto& slot = host.addView(nullptr, QSize(160, 120), false);
+        ASSERT_NE(slot.window, nullptr);
+        slot.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+        host.stepAll();
+        c.input(slot.window);
+        EXPECT_EQ(ended, c.ends ? 0 : -1);
+    }
+}
+
+TEST_F(HostWindowTest, KeySOpensTheSettingsModallyWhileFramesGoOn)
+{
+    ViewHost host(ViewHost::Kind::Window);
+    auto& slot = host.addView(nullptr, QSize(160, 120), false);
+    ASSERT_NE(slot.window, nullptr);
+    slot.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+
+    QDialog* shown = nullptr;
+    std::uint32_t framesWhileShown = 0;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        const std::uint32_t before = slot.view->frameNum;
+        host.stepAll();
+        framesWhileShown = slot.view->frameNum - before;
+        if (shown)
+            shown->reject();
+    });
+    QTest::keyClick(slot.window, Qt::Key_S);
+    ASSERT_NE(shown, nullptr) << "the settings sheet did not open";
+    EXPECT_EQ(shown, slot.view->configureSheet());
+    EXPECT_EQ(framesWhileShown, 1u);
 }
 
 // --- the program, drawing into a window that this test made ---
