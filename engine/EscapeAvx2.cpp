@@ -21,6 +21,7 @@ struct Avx2EscapeLanes {
     static V splat(float f) { return _mm256_set1_ps(f); }
     static V loadAligned(const float* p) { return _mm256_load_ps(p); }
     static void storeAligned(float* p, V a) { _mm256_store_ps(p, a); }
+    static V add(V a, V b) { return _mm256_add_ps(a, b); }
     static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
     // a*a + 0 and a*a round the same exact value, and a square of zero is

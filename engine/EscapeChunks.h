@@ -2,7 +2,7 @@
 
 // The escape count of chunks of 16 points, written once for every lane
 // realisation W and included once per instruction set. W provides:
-//   V, kLanes (4, 8 or 16), splat, loadAligned(const float*),
+//   V, kLanes (4, 8 or 16), splat, add, loadAligned(const float*),
 //   fmadd(a, b, c) = a*b + c and fnmadd(a, b, c) = c - a*b, each rounded once,
 //   square(a) = a*a + 0 rounded once,
 //   greaterMask(a, b): bit l set when lane l of a > lane l of b (false for NaN),
@@ -35,46 +35,45 @@ namespace {
 
 // Hands out the chunks of a batch in order: segment by segment, each
 // segment's chunks from the left, the lane positions of chunk k formed by k
-// additions of step16 exactly as the four-lane definition forms them.
+// additions of step16 exactly as the four-lane definition forms them. The
+// positions stay in vectors: written lane by lane and read back whole, they
+// would stall every chunk on a failed store-to-load forward.
+template <class W>
 class ChunkFeed {
 public:
-    explicit ChunkFeed(const EscapeBatch& batch) : batch_(batch) { enter(0); }
+    using V = typename W::V;
+    static constexpr int kVectors = 16 / W::kLanes;
+
+    explicit ChunkFeed(const EscapeBatch& batch) : batch_(batch) {}
 
     // The next chunk's real parts, imaginary part, first slot and live
     // lanes; false when the batch is used up.
-    bool next(const float*& re, float& im, std::uint32_t*& out, std::uint32_t& live)
+    bool next(V* re, float& im, std::uint32_t*& out, std::uint32_t& live)
     {
-        while (segment_ < batch_.count && chunk_ * 16 >= batch_.segments[segment_].width)
-            enter(segment_ + 1);
+        while (segment_ < batch_.count && chunk_ * 16 >= batch_.segments[segment_].width) {
+            ++segment_;
+            chunk_ = 0;
+        }
         if (segment_ >= batch_.count)
             return false;
         const EscapeSegment& s = batch_.segments[segment_];
-        if (chunk_ > 0)
-            for (int l = 0; l < 16; ++l)
-                pos_[l] = pos_[l] + s.step16;
-        const std::int32_t left = s.width - chunk_ * 16;
-        re = pos_;
+        for (int v = 0; v < kVectors; ++v) {
+            pos_[v] = chunk_ == 0 ? W::loadAligned(s.start + v * W::kLanes) : W::add(pos_[v], W::splat(s.step16));
+            re[v] = pos_[v];
+        }
+        const std::int64_t left = s.width - chunk_ * 16;
         im = s.im;
-        out = s.out + static_cast<std::int64_t>(chunk_) * 16;
+        out = s.out + chunk_ * 16;
         live = left >= 16 ? 0xFFFFu : (1u << left) - 1u;
         ++chunk_;
         return true;
     }
 
 private:
-    void enter(std::int32_t segment)
-    {
-        segment_ = segment;
-        chunk_ = 0;
-        if (segment_ < batch_.count)
-            for (int l = 0; l < 16; ++l)
-                pos_[l] = batch_.segments[segment_].start[l];
-    }
-
     const EscapeBatch& batch_;
     std::int32_t segment_ = 0;
     std::int64_t chunk_ = 0;
-    alignas(64) float pos_[16];
+    V pos_[kVectors];
 };
 
 // Points that outlived their chunk's first kHandOver steps, with their z
@@ -91,6 +90,7 @@ struct Survivors {
 // that the chunks of points outside the set end on their own, short enough
 // that a chunk with one point inside the set wastes little.
 constexpr std::uint32_t kHandOver = 48;
+constexpr std::uint32_t kSurvivorsFrom = 128;
 
 template <class W, int K, int N>
 struct EscapeRunner {
@@ -201,9 +201,11 @@ struct EscapeRunner {
             return;
         const Constants k{W::splat(batch.cRe), W::splat(batch.cIm), W::splat(4.0f)};
         const std::uint64_t maxIter = static_cast<std::uint64_t>(batch.maxIter);
-        const std::uint64_t chunkSteps = maxIter < kHandOver ? maxIter : kHandOver;
+        // Below kSurvivorsFrom a chunk's slowest point costs little more
+        // than handing its survivors on would.
+        const std::uint64_t chunkSteps = maxIter < kSurvivorsFrom ? maxIter : kHandOver;
 
-        ChunkFeed feed(batch);
+        ChunkFeed<W> feed(batch);
         Survivors survivors;
         struct Slot {
             V z[kVectors];
@@ -220,7 +222,7 @@ struct EscapeRunner {
         // is how many steps it had taken before the one that escaped.
         std::uint64_t it = 0;
         auto load = [&](int c) {
-            const float* re;
+            V re[kVectors];
             float im;
             if (!feed.next(re, im, out[c], live[c])) {
                 live[c] = 0;
@@ -228,7 +230,7 @@ struct EscapeRunner {
                 return;
             }
             for (int v = 0; v < kVectors; ++v) {
-                slot[c].z[v] = W::loadAligned(re + v * W::kLanes);
+                slot[c].z[v] = re[v];
                 slot[c].zi[v] = W::splat(im);
             }
             begin[c] = it;
@@ -273,7 +275,8 @@ struct EscapeRunner {
             // The steps run on copies that can live in registers (the slots
             // are indexed at run time when chunks are replaced, which would
             // keep them in memory and put a store and a load on every step's
-            // chain) until a lane escapes or a chunk used up its steps.
+            // chain) until a chunk ends: all its points escaped, or it used
+            // up its steps.
             V z[K][kVectors];
             V zi[K][kVectors];
 #pragma GCC unroll 16
@@ -283,10 +286,11 @@ struct EscapeRunner {
                     z[c][v] = slot[c].z[v];
                     zi[c][v] = slot[c].zi[v];
                 }
-            std::uint32_t escaped[K];
-            std::uint32_t any;
+            // Counts are stored on the way; only a chunk that ends leaves
+            // the loop.
             for (;;) {
-                any = 0;
+                std::uint32_t escaped[K];
+                std::uint32_t any = 0;
 #pragma GCC unroll 16
                 for (int c = 0; c < K; ++c) {
                     std::uint32_t bits = 0;
@@ -296,7 +300,24 @@ struct EscapeRunner {
                     escaped[c] = bits & live[c];
                     any |= escaped[c];
                 }
-                if (any != 0 || ++it == nextEnd)
+                if (any != 0) {
+                    for (int c = 0; c < K; ++c) {
+                        std::uint32_t e = escaped[c];
+                        if (e == 0)
+                            continue;
+                        const std::uint32_t n = static_cast<std::uint32_t>(it - begin[c]);
+                        live[c] &= ~e;
+                        do {
+                            out[c][__builtin_ctz(e)] = n;
+                            e &= e - 1;
+                        } while (e != 0);
+                        if (live[c] == 0) {
+                            end[c] = it + 1;
+                            nextEnd = it + 1;
+                        }
+                    }
+                }
+                if (++it == nextEnd)
                     break;
             }
 #pragma GCC unroll 16
@@ -307,25 +328,6 @@ struct EscapeRunner {
                     slot[c].zi[v] = zi[c][v];
                 }
 
-            if (any != 0) {
-                for (int c = 0; c < K; ++c) {
-                    std::uint32_t e = escaped[c];
-                    if (e == 0)
-                        continue;
-                    const std::uint32_t n = static_cast<std::uint32_t>(it - begin[c]);
-                    live[c] &= ~e;
-                    do {
-                        out[c][__builtin_ctz(e)] = n;
-                        e &= e - 1;
-                    } while (e != 0);
-                    if (live[c] == 0) {
-                        end[c] = it + 1;
-                        nextEnd = it + 1;
-                    }
-                }
-                if (++it != nextEnd)
-                    continue;
-            }
             for (int c = 0; c < K; ++c) {
                 if (end[c] == it) {
                     --active;

@@ -18,6 +18,7 @@ struct NeonEscapeLanes {
     static V splat(float f) { return vdupq_n_f32(f); }
     static V loadAligned(const float* p) { return vld1q_f32(p); }
     static void storeAligned(float* p, V a) { vst1q_f32(p, a); }
+    static V add(V a, V b) { return vaddq_f32(a, b); }
     static V fmadd(V a, V b, V c) { return vfmaq_f32(c, a, b); }
     static V fnmadd(V a, V b, V c) { return vfmsq_f32(c, a, b); }
     // a*a + 0 and a*a round the same exact value, and a square of zero is

@@ -1,0 +1,214 @@
+// Escape-time images of 1920 x 1088 at c = -0.8 + 0.156i over the full-set
+// window: the block and scan-line renderers against a plain loop of
+// juliaPixel over the same pixels, and each available path on the block
+// renderer's work alone. Lane-iterations count every lane of every chunk
+// step, escaped lanes included: the work the vector unit does.
+//
+// Compare Pixel/N with Block/N and ScanLine/N for the speed-up. A path's
+// useful_lane_iter_per_s counts one lane-iteration per step that a point
+// needs (its count + 1, or maxIter when it stays bounded), not the steps of
+// idle or escaped lanes; FmaPeak measures, in the same run, what the FMA
+// units can do at all: its lane_iter_per_s is lane FMAs per second / 6, the
+// fused operations of one step.
+
+#include "CpuFeatures.h"
+#include "EscapeBatch.h"
+#include "EscapeKernels.h"
+#include "Julia.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#if defined(__x86_64__)
+double fmaPeakAvx512(std::int64_t rounds, double* sink);
+#endif
+
+namespace {
+
+constexpr std::uint32_t kW = 1920;
+constexpr std::uint32_t kH = 1088;
+constexpr float kC = -0.8f;
+constexpr float kCi = 0.156f;
+
+double cpuMhz()
+{
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("cpu MHz", 0) == 0)
+            return std::stod(line.substr(line.find(':') + 1));
+    return 0.0;
+}
+
+Julia& engine(std::int64_t maxIter)
+{
+    static Julia julia;
+    if (!julia.colorizer) {
+        ::srandom(1);
+        auto colorizer = std::make_unique<Colorizer>();
+        colorizer->initRandomColors();
+        julia.setColorizer(std::move(colorizer));
+        julia.juliaAtPointWithReal(kC, kCi);
+    }
+    julia.maxIter = static_cast<std::uint32_t>(maxIter);
+    julia.antiAlias = false;
+    return julia;
+}
+
+// The chunks of the block renderer, with slots preset to a value no count
+// takes, so a chunk's steps can be read back: maxIter when a point stayed
+// bounded, else its largest count + 1.
+struct BlockWork {
+    std::vector<std::uint32_t> slots;
+    std::vector<EscapeSegment> segments;
+
+    BlockWork()
+        : slots(std::size_t{kW} * kH)
+    {
+        const float sx = 4.0f / kW, sy = 4.0f / kH;
+        for (std::uint32_t row0 = 0; row0 < kH; row0 += 16)
+            for (std::uint32_t col0 = 0; col0 < kW; col0 += 16)
+                for (std::uint32_t i = 0; i < 16; ++i) {
+                    const float y = std::fma(-sy, static_cast<float>(row0 + i), 2.0f);
+                    const float x = std::fma(sx, static_cast<float>(col0), -2.0f);
+                    segments.push_back(escapeSegment(x, sx * 16.0f, 16, y, &slots[(row0 + i) * kW + col0], 16));
+                }
+    }
+
+    void run(const EscapePath& path, std::int32_t maxIter)
+    {
+        std::fill(slots.begin(), slots.end(), UINT32_MAX);
+        // In batches of 128 segments, as the renderers hand them over.
+        for (std::size_t first = 0; first < segments.size(); first += 128) {
+            const std::size_t count = std::min<std::size_t>(128, segments.size() - first);
+            path.run(EscapeBatch{kC, kCi, maxIter, segments.data() + first, static_cast<std::int32_t>(count)});
+        }
+    }
+
+    double usefulLaneIterations(std::int32_t maxIter) const
+    {
+        double total = 0;
+        for (const std::uint32_t n : slots)
+            total += n == UINT32_MAX ? maxIter : n + 1.0;
+        return total;
+    }
+};
+
+BlockWork& blockWork()
+{
+    static BlockWork work;
+    return work;
+}
+
+void addRates(benchmark::State& state, double laneIterations)
+{
+    state.counters["useful_lane_iter_per_s"] =
+        benchmark::Counter(laneIterations * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void Pixel(benchmark::State& state)
+{
+    const std::int32_t maxIter = static_cast<std::int32_t>(state.range(0));
+    std::vector<std::int32_t> counts(std::size_t{kW} * kH);
+    const float sx = 4.0f / kW, sy = 4.0f / kH;
+    for (auto _ : state) {
+        for (std::uint32_t k = 0; k < kH; ++k)
+            for (std::uint32_t j = 0; j < kW; ++j)
+                counts[k * kW + j] = juliaPixel(kC, kCi, std::fma(sx, static_cast<float>(j), -2.0f),
+                                                std::fma(-sy, static_cast<float>(k), 2.0f), maxIter);
+        benchmark::DoNotOptimize(counts.data());
+    }
+}
+
+void Block(benchmark::State& state)
+{
+    Julia& julia = engine(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(julia.juliaWithSize(Size{kW, kH}, 0));
+    BlockWork& work = blockWork();
+    work.run(bestEscapePath(), static_cast<std::int32_t>(state.range(0)));
+    addRates(state, work.usefulLaneIterations(static_cast<std::int32_t>(state.range(0))));
+    state.SetLabel(bestEscapePath().name);
+}
+
+void ScanLine(benchmark::State& state)
+{
+    Julia& julia = engine(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(julia.juliaScanLineWithSize(Size{kW, kH}, 0));
+    state.SetLabel(bestEscapePath().name);
+}
+
+void Path(benchmark::State& state)
+{
+    const EscapePaths paths = availableEscapePaths();
+    if (state.range(1) >= paths.count) {
+        state.SkipWithError("path not available on this CPU");
+        return;
+    }
+    const EscapePath& path = *paths.path[state.range(1)];
+    const std::int32_t maxIter = static_cast<std::int32_t>(state.range(0));
+    BlockWork& work = blockWork();
+    for (auto _ : state)
+        work.run(path, maxIter);
+    addRates(state, work.usefulLaneIterations(maxIter));
+    state.SetLabel(path.name);
+}
+
+// Every lane busy for all maxIter steps: 256 x 256 points inside the set
+// of c = -0.1 + 0.1i. Shows how close a path's inner loop comes to the FMA
+// peak when no point escapes.
+void Steady(benchmark::State& state)
+{
+    const EscapePaths paths = availableEscapePaths();
+    if (state.range(0) >= paths.count) {
+        state.SkipWithError("path not available on this CPU");
+        return;
+    }
+    const EscapePath& path = *paths.path[state.range(0)];
+    constexpr std::int32_t kSide = 256, kIter = 1000;
+    std::vector<std::uint32_t> slots(kSide * kSide);
+    std::vector<EscapeSegment> segments;
+    for (std::int32_t k = 0; k < kSide; ++k)
+        segments.push_back(escapeSegment(-0.1f, 0.2f, kSide, 0.1f - 0.2f * k / kSide, &slots[k * kSide], kSide));
+    for (auto _ : state)
+        for (std::size_t first = 0; first < segments.size(); first += 8)
+            path.run(EscapeBatch{-0.1f, 0.1f, kIter, segments.data() + first, 8});
+    for (std::uint32_t n : slots)
+        if (n != 0)
+            state.SkipWithError("a point escaped: not all lanes were busy");
+    state.counters["lane_iter_per_s"] =
+        benchmark::Counter(double(kSide) * kSide * kIter * state.iterations(), benchmark::Counter::kIsRate);
+    state.SetLabel(path.name);
+}
+BENCHMARK(Steady)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+#if defined(__x86_64__)
+void FmaPeak(benchmark::State& state)
+{
+    if (!cpu::hasAvx512()) {
+        state.SkipWithError("no AVX-512 on this CPU");
+        return;
+    }
+    double fmas = 0, sink = 0;
+    for (auto _ : state)
+        fmas += fmaPeakAvx512(10'000'000, &sink);
+    benchmark::DoNotOptimize(sink);
+    state.counters["lane_fma_per_s"] = benchmark::Counter(fmas, benchmark::Counter::kIsRate);
+    state.counters["lane_iter_per_s"] = benchmark::Counter(fmas / 6, benchmark::Counter::kIsRate);
+    state.counters["cpu_mhz"] = cpuMhz();
+}
+BENCHMARK(FmaPeak)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK(Pixel)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Block)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ScanLine)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Path)->ArgsProduct({{64, 1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
