@@ -22,6 +22,11 @@ struct Avx2EscapeLanes {
     static V loadAligned(const float* p) { return _mm256_load_ps(p); }
     static void storeAligned(float* p, V a) { _mm256_store_ps(p, a); }
     static V add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V insert(V v, int lane, float f)
+    {
+        const __m256i which = _mm256_cmpeq_epi32(_mm256_set1_epi32(lane), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm256_blendv_ps(v, _mm256_set1_ps(f), _mm256_castsi256_ps(which));
+    }
     static V fmadd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
     // a*a + 0 and a*a round the same exact value, and a square of zero is

@@ -23,6 +23,10 @@ struct Avx512EscapeLanes {
     static V loadAligned(const float* p) { return _mm512_load_ps(p); }
     static void storeAligned(float* p, V a) { _mm512_store_ps(p, a); }
     static V add(V a, V b) { return _mm512_add_ps(a, b); }
+    static V insert(V v, int lane, float f)
+    {
+        return _mm512_mask_mov_ps(v, static_cast<__mmask16>(1u << lane), _mm512_set1_ps(f));
+    }
     static V fmadd(V a, V b, V c) { return _mm512_fmadd_ps(a, b, c); }
     static V fnmadd(V a, V b, V c) { return _mm512_fnmadd_ps(a, b, c); }
     // a*a + 0 and a*a round the same exact value, and a square of zero is

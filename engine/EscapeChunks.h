@@ -6,7 +6,7 @@
 //   fmadd(a, b, c) = a*b + c and fnmadd(a, b, c) = c - a*b, each rounded once,
 //   square(a) = a*a + 0 rounded once,
 //   greaterMask(a, b): bit l set when lane l of a > lane l of b (false for NaN),
-//   storeAligned(float*, V).
+//   storeAligned(float*, V), insert(v, lane, f): v with f in that lane.
 //
 // Every lane follows its own point and stores only that point's count, so a
 // path may group the points as it likes and still give the definition's
@@ -117,79 +117,84 @@ struct EscapeRunner {
     }
 
     // The survivors, each from `offset` steps on, for at most `steps` more.
+    // Everything that happens to a lane (a count to store, a new point to
+    // take) is done in the registers, between two steps: leaving the loop
+    // for it would cost a reload of every vector.
     static void runSurvivors(const Constants& k, Survivors& s, std::uint32_t offset, std::uint64_t steps)
     {
-        alignas(64) float zbuf[kLanes];
-        alignas(64) float zibuf[kLanes];
+        V z[N];
+        V zi[N];
         std::uint32_t* dst[kLanes];
         std::uint64_t begin[kLanes];
         int next = 0;
         int live = 0;
         std::uint64_t it = 0;
-        // A lane without a point holds NaN, which never passes the test.
-        auto take = [&](int l, std::uint64_t from) {
+        std::uint64_t nextEnd = kIdle;
+        // Lane b of vector v takes the next survivor, its first step being
+        // `from`; a lane left without one holds NaN, which never passes the
+        // test.
+        auto take = [&](V& zv, V& ziv, int v, int b, std::uint64_t from) {
+            const int l = v * W::kLanes + b;
             if (next < s.count) {
-                zbuf[l] = s.re[next];
-                zibuf[l] = s.im[next];
+                zv = W::insert(zv, b, s.re[next]);
+                ziv = W::insert(ziv, b, s.im[next]);
                 dst[l] = s.dst[next];
                 begin[l] = from;
+                nextEnd = from + steps < nextEnd ? from + steps : nextEnd;
                 ++next;
                 return true;
             }
-            zbuf[l] = zibuf[l] = __builtin_nanf("");
+            zv = W::insert(zv, b, __builtin_nanf(""));
+            ziv = W::insert(ziv, b, __builtin_nanf(""));
             dst[l] = nullptr;
             begin[l] = kIdle;
             return false;
         };
-        for (int l = 0; l < kLanes; ++l)
-            live += take(l, 0) ? 1 : 0;
-        std::uint64_t nextEnd = steps;
+#pragma GCC unroll 16
+        for (int v = 0; v < N; ++v) {
+            z[v] = zi[v] = W::splat(0.0f);
+            for (int b = 0; b < W::kLanes; ++b)
+                live += take(z[v], zi[v], v, b, 0) ? 1 : 0;
+        }
 
         while (live > 0) {
-            V z[N];
-            V zi[N];
-#pragma GCC unroll 16
-            for (int v = 0; v < N; ++v) {
-                z[v] = W::loadAligned(zbuf + v * W::kLanes);
-                zi[v] = W::loadAligned(zibuf + v * W::kLanes);
-            }
             std::uint32_t escaped[N];
-            std::uint32_t any;
-            for (;;) {
-                any = 0;
-#pragma GCC unroll 16
-                for (int v = 0; v < N; ++v) {
-                    escaped[v] = step(k, z[v], zi[v]);
-                    any |= escaped[v];
-                }
-                if (any != 0 || ++it == nextEnd)
-                    break;
-            }
+            std::uint32_t any = 0;
 #pragma GCC unroll 16
             for (int v = 0; v < N; ++v) {
-                W::storeAligned(zbuf + v * W::kLanes, z[v]);
-                W::storeAligned(zibuf + v * W::kLanes, zi[v]);
+                escaped[v] = step(k, z[v], zi[v]);
+                any |= escaped[v];
             }
             if (any != 0) {
+#pragma GCC unroll 16
                 for (int v = 0; v < N; ++v) {
                     for (std::uint32_t e = escaped[v]; e != 0; e &= e - 1) {
-                        const int l = v * W::kLanes + __builtin_ctz(e);
+                        const int b = __builtin_ctz(e);
+                        const int l = v * W::kLanes + b;
                         *dst[l] = offset + static_cast<std::uint32_t>(it - begin[l]);
                         // The new point's first step is the next one.
-                        if (!take(l, it + 1))
+                        if (!take(z[v], zi[v], v, b, it + 1))
                             --live;
                     }
                 }
-                if (++it != nextEnd)
-                    continue;
             }
+            if (++it != nextEnd)
+                continue;
             // Points that took all their steps stayed bounded: no count.
             nextEnd = kIdle;
-            for (int l = 0; l < kLanes; ++l) {
-                if (dst[l] != nullptr && begin[l] + steps == it && !take(l, it))
-                    --live;
-                if (dst[l] != nullptr && begin[l] + steps < nextEnd)
-                    nextEnd = begin[l] + steps;
+#pragma GCC unroll 16
+            for (int v = 0; v < N; ++v) {
+                for (int b = 0; b < W::kLanes; ++b) {
+                    const int l = v * W::kLanes + b;
+                    if (dst[l] == nullptr)
+                        continue;
+                    if (begin[l] + steps == it) {
+                        if (!take(z[v], zi[v], v, b, it))
+                            --live;
+                    } else if (begin[l] + steps < nextEnd) {
+                        nextEnd = begin[l] + steps;
+                    }
+                }
             }
         }
         s.count = 0;
@@ -207,11 +212,10 @@ struct EscapeRunner {
 
         ChunkFeed<W> feed(batch);
         Survivors survivors;
-        struct Slot {
-            V z[kVectors];
-            V zi[kVectors];
-        };
-        Slot slot[K];
+        // The chunks' points stay in registers from the first step to the
+        // last; a chunk that ends is replaced between two steps.
+        V z[K][kVectors];
+        V zi[K][kVectors];
         std::uint32_t live[K];
         std::uint32_t* out[K];
         std::uint64_t begin[K];
@@ -221,31 +225,30 @@ struct EscapeRunner {
         // `it` counts the steps taken since the batch began; a chunk's count
         // is how many steps it had taken before the one that escaped.
         std::uint64_t it = 0;
-        auto load = [&](int c) {
-            V re[kVectors];
+        std::uint64_t nextEnd = kIdle;
+        auto load = [&](V (&zc)[kVectors], V (&zic)[kVectors], int c, std::uint64_t from) {
             float im;
-            if (!feed.next(re, im, out[c], live[c])) {
+            if (!feed.next(zc, im, out[c], live[c])) {
                 live[c] = 0;
                 end[c] = kIdle;
                 return;
             }
-            for (int v = 0; v < kVectors; ++v) {
-                slot[c].z[v] = re[v];
-                slot[c].zi[v] = W::splat(im);
-            }
-            begin[c] = it;
-            end[c] = it + chunkSteps;
+            for (int v = 0; v < kVectors; ++v)
+                zic[v] = W::splat(im);
+            begin[c] = from;
+            end[c] = from + chunkSteps;
+            nextEnd = end[c] < nextEnd ? end[c] : nextEnd;
             ++active;
         };
         // A chunk that used up its steps: its live points go on as survivors.
-        auto handOver = [&](int c) {
+        auto handOver = [&](const V (&zc)[kVectors], const V (&zic)[kVectors], int c) {
             if (live[c] == 0 || chunkSteps == maxIter)
                 return;
             alignas(64) float re[16];
             alignas(64) float im[16];
             for (int v = 0; v < kVectors; ++v) {
-                W::storeAligned(re + v * W::kLanes, slot[c].z[v]);
-                W::storeAligned(im + v * W::kLanes, slot[c].zi[v]);
+                W::storeAligned(re + v * W::kLanes, zc[v]);
+                W::storeAligned(im + v * W::kLanes, zic[v]);
             }
             for (std::uint32_t e = live[c]; e != 0; e &= e - 1) {
                 if (survivors.count == Survivors::kCapacity)
@@ -257,85 +260,57 @@ struct EscapeRunner {
                 ++survivors.count;
             }
         };
+#pragma GCC unroll 16
         for (int c = 0; c < K; ++c) {
             // An idle slot still steps (from zero) but has no live lane.
             for (int v = 0; v < kVectors; ++v)
-                slot[c].z[v] = slot[c].zi[v] = W::splat(0.0f);
-            load(c);
+                z[c][v] = zi[c][v] = W::splat(0.0f);
+            load(z[c], zi[c], c, 0);
         }
-        auto earliestEnd = [&] {
-            std::uint64_t e = kIdle;
-            for (int c = 0; c < K; ++c)
-                e = end[c] < e ? end[c] : e;
-            return e;
-        };
-        std::uint64_t nextEnd = earliestEnd();
 
         while (active > 0) {
-            // The steps run on copies that can live in registers (the slots
-            // are indexed at run time when chunks are replaced, which would
-            // keep them in memory and put a store and a load on every step's
-            // chain) until a chunk ends: all its points escaped, or it used
-            // up its steps.
-            V z[K][kVectors];
-            V zi[K][kVectors];
+            std::uint32_t escaped[K];
+            std::uint32_t any = 0;
 #pragma GCC unroll 16
-            for (int c = 0; c < K; ++c)
+            for (int c = 0; c < K; ++c) {
+                std::uint32_t bits = 0;
 #pragma GCC unroll 16
-                for (int v = 0; v < kVectors; ++v) {
-                    z[c][v] = slot[c].z[v];
-                    zi[c][v] = slot[c].zi[v];
-                }
-            // Counts are stored on the way; only a chunk that ends leaves
-            // the loop.
-            for (;;) {
-                std::uint32_t escaped[K];
-                std::uint32_t any = 0;
+                for (int v = 0; v < kVectors; ++v)
+                    bits |= step(k, z[c][v], zi[c][v]) << (v * W::kLanes);
+                escaped[c] = bits & live[c];
+                any |= escaped[c];
+            }
+            if (any != 0) {
 #pragma GCC unroll 16
                 for (int c = 0; c < K; ++c) {
-                    std::uint32_t bits = 0;
-#pragma GCC unroll 16
-                    for (int v = 0; v < kVectors; ++v)
-                        bits |= step(k, z[c][v], zi[c][v]) << (v * W::kLanes);
-                    escaped[c] = bits & live[c];
-                    any |= escaped[c];
-                }
-                if (any != 0) {
-                    for (int c = 0; c < K; ++c) {
-                        std::uint32_t e = escaped[c];
-                        if (e == 0)
-                            continue;
-                        const std::uint32_t n = static_cast<std::uint32_t>(it - begin[c]);
-                        live[c] &= ~e;
-                        do {
-                            out[c][__builtin_ctz(e)] = n;
-                            e &= e - 1;
-                        } while (e != 0);
-                        if (live[c] == 0) {
-                            end[c] = it + 1;
-                            nextEnd = it + 1;
-                        }
+                    std::uint32_t e = escaped[c];
+                    if (e == 0)
+                        continue;
+                    const std::uint32_t n = static_cast<std::uint32_t>(it - begin[c]);
+                    live[c] &= ~e;
+                    do {
+                        out[c][__builtin_ctz(e)] = n;
+                        e &= e - 1;
+                    } while (e != 0);
+                    if (live[c] == 0) {
+                        --active;
+                        load(z[c], zi[c], c, it + 1);
                     }
                 }
-                if (++it == nextEnd)
-                    break;
             }
+            if (++it != nextEnd)
+                continue;
+            nextEnd = kIdle;
 #pragma GCC unroll 16
-            for (int c = 0; c < K; ++c)
-#pragma GCC unroll 16
-                for (int v = 0; v < kVectors; ++v) {
-                    slot[c].z[v] = z[c][v];
-                    slot[c].zi[v] = zi[c][v];
-                }
-
             for (int c = 0; c < K; ++c) {
                 if (end[c] == it) {
                     --active;
-                    handOver(c);
-                    load(c);
+                    handOver(z[c], zi[c], c);
+                    load(z[c], zi[c], c, it);
+                } else if (end[c] < nextEnd) {
+                    nextEnd = end[c];
                 }
             }
-            nextEnd = earliestEnd();
         }
         if (survivors.count > 0)
             runSurvivors(k, survivors, static_cast<std::uint32_t>(chunkSteps), maxIter - chunkSteps);

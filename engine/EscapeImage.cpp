@@ -15,12 +15,15 @@ void queueBlock(EscapeQueue& queue, std::uint32_t* image, std::uint32_t w, std::
                 std::uint32_t bh, std::uint64_t col0, float x_left, float step_x, float y_ul,
                 float step_y)
 {
-    const float span = step_x * 16.0f;
     const std::uint64_t left = w - col0;
     const std::int32_t store = left < 16 ? static_cast<std::int32_t>(left) : 16;
+    // Every row of a block has the same real parts; only y and the slots
+    // change.
+    EscapeSegment segment = escapeSegment(x_left, step_x * 16.0f, 16, 0.0f, image, store);
     for (std::uint32_t i = 0; i < bh; ++i) {
         const std::uint64_t row = row0 + i;
-        const float y = std::fma(-step_y, static_cast<float>(row), y_ul);
-        queue.add(escapeSegment(x_left, span, 16, y, image + row * w + col0, store));
+        segment.im = std::fma(-step_y, static_cast<float>(row), y_ul);
+        segment.out = image + row * w + col0;
+        queue.add(segment);
     }
 }

@@ -19,6 +19,11 @@ struct NeonEscapeLanes {
     static V loadAligned(const float* p) { return vld1q_f32(p); }
     static void storeAligned(float* p, V a) { vst1q_f32(p, a); }
     static V add(V a, V b) { return vaddq_f32(a, b); }
+    static V insert(V v, int lane, float f)
+    {
+        const uint32x4_t lanes = {0, 1, 2, 3};
+        return vbslq_f32(vceqq_u32(vdupq_n_u32(static_cast<std::uint32_t>(lane)), lanes), vdupq_n_f32(f), v);
+    }
     static V fmadd(V a, V b, V c) { return vfmaq_f32(c, a, b); }
     static V fnmadd(V a, V b, V c) { return vfmsq_f32(c, a, b); }
     // a*a + 0 and a*a round the same exact value, and a square of zero is

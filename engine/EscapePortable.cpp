@@ -16,6 +16,11 @@ struct PortableEscapeLanes : PortableLanes {
             p[l] = a[l];
     }
     static V square(V a) { return fmadd(a, a, splat(0.0f)); }
+    static V insert(V v, int lane, float f)
+    {
+        v[lane] = f;
+        return v;
+    }
     static std::uint32_t greaterMask(V a, V b)
     {
         return std::uint32_t{a[0] > b[0]} | std::uint32_t{a[1] > b[1]} << 1 |
