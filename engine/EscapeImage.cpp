@@ -1,13 +1,15 @@
 #include "EscapeImage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 PixelImage escapeImage(std::uint32_t w, std::uint32_t h)
 {
     const std::uint64_t words = std::uint64_t{w} * h;
-    // calloc refuses a count times size that overflows; zero words still
-    // allocate one.
+    if (words > SIZE_MAX / sizeof(std::uint32_t))
+        return nullptr;
+    // Zero words still allocate one.
     return PixelImage(static_cast<std::uint32_t*>(std::calloc(words == 0 ? 1 : words, sizeof(std::uint32_t))));
 }
 
