@@ -36,6 +36,30 @@ struct Avx2EscapeLanes {
     {
         return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ)));
     }
+
+    using Mask = __m256;  // all ones in a lane that is in
+    using VI = __m256i;
+    static Mask maskOfBits(std::uint32_t bits)
+    {
+        const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i in = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane);
+        return _mm256_castsi256_ps(_mm256_cmpeq_epi32(in, lane));
+    }
+    static std::uint32_t bitsOf(Mask m) { return static_cast<std::uint32_t>(_mm256_movemask_ps(m)); }
+    static bool none(Mask m) { return _mm256_testz_ps(m, m) != 0; }
+    static Mask andNot(Mask a, Mask b) { return _mm256_andnot_ps(b, a); }
+    static Mask greaterWithin(V a, V b, Mask m) { return _mm256_and_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ), m); }
+    static VI splatCount(std::uint32_t n) { return _mm256_set1_epi32(static_cast<int>(n)); }
+    static VI recordWhere(VI old, Mask m, VI now)
+    {
+        return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(old), _mm256_castsi256_ps(now), m));
+    }
+    // A masked store: the slots of lanes that are out are not touched.
+    static void storeCounts(std::uint32_t* out, Mask m, VI recorded, std::uint32_t base)
+    {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_castps_si256(m),
+                               _mm256_sub_epi32(recorded, splatCount(base)));
+    }
 };
 
 void runAvx2(const EscapeBatch& batch) { EscapeRunner<Avx2EscapeLanes, 2, 4>::run(batch); }

@@ -36,6 +36,20 @@ struct Avx512EscapeLanes {
     {
         return static_cast<std::uint32_t>(_mm512_cmp_ps_mask(a, b, _CMP_GT_OQ));
     }
+
+    using Mask = __mmask16;
+    using VI = __m512i;
+    static Mask maskOfBits(std::uint32_t bits) { return static_cast<Mask>(bits & 0xFFFFu); }
+    static std::uint32_t bitsOf(Mask m) { return m; }
+    static bool none(Mask m) { return m == 0; }
+    static Mask andNot(Mask a, Mask b) { return static_cast<Mask>(a & ~b); }
+    static Mask greaterWithin(V a, V b, Mask m) { return _mm512_mask_cmp_ps_mask(m, a, b, _CMP_GT_OQ); }
+    static VI splatCount(std::uint32_t n) { return _mm512_set1_epi32(static_cast<int>(n)); }
+    static VI recordWhere(VI old, Mask m, VI now) { return _mm512_mask_mov_epi32(old, m, now); }
+    static void storeCounts(std::uint32_t* out, Mask m, VI recorded, std::uint32_t base)
+    {
+        _mm512_mask_storeu_epi32(out, m, _mm512_sub_epi32(recorded, splatCount(base)));
+    }
 };
 
 void runAvx512(const EscapeBatch& batch) { EscapeRunner<Avx512EscapeLanes, 4, 4>::run(batch); }

@@ -6,7 +6,12 @@
 //   fmadd(a, b, c) = a*b + c and fnmadd(a, b, c) = c - a*b, each rounded once,
 //   square(a) = a*a + 0 rounded once,
 //   greaterMask(a, b): bit l set when lane l of a > lane l of b (false for NaN),
-//   storeAligned(float*, V), insert(v, lane, f): v with f in that lane.
+//   storeAligned(float*, V), insert(v, lane, f): v with f in that lane;
+//   Mask (a lane mask) with maskOfBits, bitsOf, none, andNot(a, b) = a & ~b,
+//   greaterWithin(a, b, m): the lanes of m where a > b;
+//   VI (32-bit counters) with splatCount, recordWhere(old, m, now): now in
+//   the lanes of m, and storeCounts(out, m, recorded, base): out[l] =
+//   recorded - base for the lanes l of m, no other slot touched.
 //
 // Every lane follows its own point and stores only that point's count, so a
 // path may group the points as it likes and still give the definition's
@@ -133,7 +138,7 @@ struct EscapeRunner {
         // Lane b of vector v takes the next survivor, its first step being
         // `from`; a lane left without one holds NaN, which never passes the
         // test.
-        auto take = [&](V& zv, V& ziv, int v, int b, std::uint64_t from) {
+        auto take = [&](V& zv, V& ziv, int v, int b, std::uint64_t from) __attribute__((always_inline)) {
             const int l = v * W::kLanes + b;
             if (next < s.count) {
                 zv = W::insert(zv, b, s.re[next]);
@@ -204,6 +209,8 @@ struct EscapeRunner {
     {
         if (batch.maxIter <= 0)
             return;
+        using M = typename W::Mask;
+        using VI = typename W::VI;
         const Constants k{W::splat(batch.cRe), W::splat(batch.cIm), W::splat(4.0f)};
         const std::uint64_t maxIter = static_cast<std::uint64_t>(batch.maxIter);
         // Below kSurvivorsFrom a chunk's slowest point costs little more
@@ -213,44 +220,66 @@ struct EscapeRunner {
         ChunkFeed<W> feed(batch);
         Survivors survivors;
         // The chunks' points stay in registers from the first step to the
-        // last; a chunk that ends is replaced between two steps.
+        // last, a chunk that ends being replaced between two steps. Escapes
+        // cost no branch: each lane's escape step is recorded by a masked
+        // move and the counts are stored when the chunk ends. Lanes escape
+        // at unforeseeable steps, so a branch per escape would be a
+        // mispredicted branch per escape.
         V z[K][kVectors];
         V zi[K][kVectors];
-        std::uint32_t live[K];
+        M live[K][kVectors];
+        M first[K][kVectors];  // live lanes when the chunk began
+        VI escapedAt[K][kVectors];
         std::uint32_t* out[K];
         std::uint64_t begin[K];
         std::uint64_t end[K];
         int active = 0;
 
-        // `it` counts the steps taken since the batch began; a chunk's count
-        // is how many steps it had taken before the one that escaped.
+        // `it` counts the steps taken since the batch began; a point's count
+        // is how many steps its chunk had taken before the one in which it
+        // escaped.
         std::uint64_t it = 0;
         std::uint64_t nextEnd = kIdle;
-        auto load = [&](V (&zc)[kVectors], V (&zic)[kVectors], int c, std::uint64_t from) {
+        auto load = [&](int c, std::uint64_t from) __attribute__((always_inline)) {
             float im;
-            if (!feed.next(zc, im, out[c], live[c])) {
-                live[c] = 0;
+            std::uint32_t bits;
+            if (!feed.next(z[c], im, out[c], bits)) {
+                bits = 0;
                 end[c] = kIdle;
-                return;
+            } else {
+                begin[c] = from;
+                end[c] = from + chunkSteps;
+                nextEnd = end[c] < nextEnd ? end[c] : nextEnd;
+                ++active;
             }
+            for (int v = 0; v < kVectors; ++v) {
+                zi[c][v] = W::splat(im);
+                live[c][v] = first[c][v] = W::maskOfBits(bits >> (v * W::kLanes));
+                escapedAt[c][v] = W::splatCount(0);
+            }
+        };
+        // The counts of the chunk's escaped points, its end reached.
+        auto storeCounts = [&](int c) __attribute__((always_inline)) {
             for (int v = 0; v < kVectors; ++v)
-                zic[v] = W::splat(im);
-            begin[c] = from;
-            end[c] = from + chunkSteps;
-            nextEnd = end[c] < nextEnd ? end[c] : nextEnd;
-            ++active;
+                W::storeCounts(out[c] + v * W::kLanes, W::andNot(first[c][v], live[c][v]), escapedAt[c][v],
+                               static_cast<std::uint32_t>(begin[c]));
         };
         // A chunk that used up its steps: its live points go on as survivors.
-        auto handOver = [&](const V (&zc)[kVectors], const V (&zic)[kVectors], int c) {
-            if (live[c] == 0 || chunkSteps == maxIter)
+        auto handOver = [&](int c) __attribute__((always_inline)) {
+            if (chunkSteps == maxIter)
+                return;
+            std::uint32_t bits = 0;
+            for (int v = 0; v < kVectors; ++v)
+                bits |= W::bitsOf(live[c][v]) << (v * W::kLanes);
+            if (bits == 0)
                 return;
             alignas(64) float re[16];
             alignas(64) float im[16];
             for (int v = 0; v < kVectors; ++v) {
-                W::storeAligned(re + v * W::kLanes, zc[v]);
-                W::storeAligned(im + v * W::kLanes, zic[v]);
+                W::storeAligned(re + v * W::kLanes, z[c][v]);
+                W::storeAligned(im + v * W::kLanes, zi[c][v]);
             }
-            for (std::uint32_t e = live[c]; e != 0; e &= e - 1) {
+            for (std::uint32_t e = bits; e != 0; e &= e - 1) {
                 if (survivors.count == Survivors::kCapacity)
                     runSurvivors(k, survivors, static_cast<std::uint32_t>(chunkSteps), maxIter - chunkSteps);
                 const int l = __builtin_ctz(e);
@@ -261,40 +290,43 @@ struct EscapeRunner {
             }
         };
 #pragma GCC unroll 16
-        for (int c = 0; c < K; ++c) {
-            // An idle slot still steps (from zero) but has no live lane.
-            for (int v = 0; v < kVectors; ++v)
-                z[c][v] = zi[c][v] = W::splat(0.0f);
-            load(z[c], zi[c], c, 0);
-        }
+        for (int c = 0; c < K; ++c)
+            load(c, 0);
 
         while (active > 0) {
-            std::uint32_t escaped[K];
-            std::uint32_t any = 0;
+            const VI now = W::splatCount(static_cast<std::uint32_t>(it));
+            bool anyDone = false;
+            bool done[K];
 #pragma GCC unroll 16
             for (int c = 0; c < K; ++c) {
-                std::uint32_t bits = 0;
+                bool alive = false;
 #pragma GCC unroll 16
-                for (int v = 0; v < kVectors; ++v)
-                    bits |= step(k, z[c][v], zi[c][v]) << (v * W::kLanes);
-                escaped[c] = bits & live[c];
-                any |= escaped[c];
+                for (int v = 0; v < kVectors; ++v) {
+                    V& Z = z[c][v];
+                    V& ZI = zi[c][v];
+                    const V t = W::fnmadd(ZI, ZI, k.C);
+                    const V u = W::fmadd(ZI, Z, k.CI);
+                    const V z1 = W::fmadd(Z, Z, t);
+                    const V zi1 = W::fmadd(ZI, Z, u);
+                    const V mag = W::fmadd(zi1, zi1, W::square(z1));
+                    Z = z1;
+                    ZI = zi1;
+                    const M escaped = W::greaterWithin(mag, k.FOUR, live[c][v]);
+                    escapedAt[c][v] = W::recordWhere(escapedAt[c][v], escaped, now);
+                    live[c][v] = W::andNot(live[c][v], escaped);
+                    alive = alive || !W::none(live[c][v]);
+                }
+                // An idle slot has no live lane and never ends again.
+                done[c] = !alive && end[c] != kIdle;
+                anyDone = anyDone || done[c];
             }
-            if (any != 0) {
+            if (anyDone) {
 #pragma GCC unroll 16
                 for (int c = 0; c < K; ++c) {
-                    std::uint32_t e = escaped[c];
-                    if (e == 0)
-                        continue;
-                    const std::uint32_t n = static_cast<std::uint32_t>(it - begin[c]);
-                    live[c] &= ~e;
-                    do {
-                        out[c][__builtin_ctz(e)] = n;
-                        e &= e - 1;
-                    } while (e != 0);
-                    if (live[c] == 0) {
+                    if (done[c]) {
+                        storeCounts(c);
                         --active;
-                        load(z[c], zi[c], c, it + 1);
+                        load(c, it + 1);
                     }
                 }
             }
@@ -304,9 +336,10 @@ struct EscapeRunner {
 #pragma GCC unroll 16
             for (int c = 0; c < K; ++c) {
                 if (end[c] == it) {
+                    storeCounts(c);
                     --active;
-                    handOver(z[c], zi[c], c);
-                    load(z[c], zi[c], c, it);
+                    handOver(c);
+                    load(c, it);
                 } else if (end[c] < nextEnd) {
                     nextEnd = end[c];
                 }

@@ -29,10 +29,31 @@ struct NeonEscapeLanes {
     // a*a + 0 and a*a round the same exact value, and a square of zero is
     // +0 either way.
     static V square(V a) { return vmulq_f32(a, a); }
-    static std::uint32_t greaterMask(V a, V b)
+    static std::uint32_t greaterMask(V a, V b) { return bitsOf(vcgtq_f32(a, b)); }
+
+    using Mask = uint32x4_t;  // all ones in a lane that is in
+    using VI = uint32x4_t;
+    static Mask maskOfBits(std::uint32_t bits)
     {
-        const uint32x4_t weights = {1, 2, 4, 8};
-        return vaddvq_u32(vandq_u32(vcgtq_f32(a, b), weights));
+        const uint32x4_t lane = {1, 2, 4, 8};
+        return vtstq_u32(vdupq_n_u32(bits), lane);
+    }
+    static std::uint32_t bitsOf(Mask m)
+    {
+        const uint32x4_t lane = {1, 2, 4, 8};
+        return vaddvq_u32(vandq_u32(m, lane));
+    }
+    static bool none(Mask m) { return vmaxvq_u32(m) == 0; }
+    static Mask andNot(Mask a, Mask b) { return vbicq_u32(a, b); }
+    static Mask greaterWithin(V a, V b, Mask m) { return vandq_u32(vcgtq_f32(a, b), m); }
+    static VI splatCount(std::uint32_t n) { return vdupq_n_u32(n); }
+    static VI recordWhere(VI old, Mask m, VI now) { return vbslq_u32(m, now, old); }
+    static void storeCounts(std::uint32_t* out, Mask m, VI recorded, std::uint32_t base)
+    {
+        std::uint32_t counts[4];
+        vst1q_u32(counts, vsubq_u32(recorded, vdupq_n_u32(base)));
+        for (std::uint32_t e = bitsOf(m); e != 0; e &= e - 1)
+            out[__builtin_ctz(e)] = counts[__builtin_ctz(e)];
     }
 };
 

@@ -26,6 +26,30 @@ struct PortableEscapeLanes : PortableLanes {
         return std::uint32_t{a[0] > b[0]} | std::uint32_t{a[1] > b[1]} << 1 |
                std::uint32_t{a[2] > b[2]} << 2 | std::uint32_t{a[3] > b[3]} << 3;
     }
+
+    using Mask = std::uint32_t;  // bit l for lane l
+    struct VI {
+        std::uint32_t lane[4];
+    };
+    static Mask maskOfBits(std::uint32_t bits) { return bits & 0xFu; }
+    static std::uint32_t bitsOf(Mask m) { return m; }
+    static bool none(Mask m) { return m == 0; }
+    static Mask andNot(Mask a, Mask b) { return a & ~b; }
+    static Mask greaterWithin(V a, V b, Mask m) { return greaterMask(a, b) & m; }
+    static VI splatCount(std::uint32_t n) { return VI{{n, n, n, n}}; }
+    static VI recordWhere(VI old, Mask m, VI now)
+    {
+        for (int l = 0; l < 4; ++l)
+            if (m & (1u << l))
+                old.lane[l] = now.lane[l];
+        return old;
+    }
+    static void storeCounts(std::uint32_t* out, Mask m, VI recorded, std::uint32_t base)
+    {
+        for (int l = 0; l < 4; ++l)
+            if (m & (1u << l))
+                out[l] = recorded.lane[l] - base;
+    }
 };
 
 void runPortable(const EscapeBatch& batch) { EscapeRunner<PortableEscapeLanes, 1, 4>::run(batch); }
