@@ -122,84 +122,110 @@ struct EscapeRunner {
     }
 
     // The survivors, each from `offset` steps on, for at most `steps` more.
-    // Everything that happens to a lane (a count to store, a new point to
-    // take) is done in the registers, between two steps: leaving the loop
-    // for it would cost a reload of every vector.
+    // As in the chunks, an escape costs no branch: the step is recorded in
+    // the lane. Every kReview steps the lanes whose point escaped or took
+    // all its steps are settled and take the next survivor, so a lane idles
+    // for fewer than kReview steps of a point's hundreds; a branch every
+    // kReview steps is one the CPU foresees.
     static void runSurvivors(const Constants& k, Survivors& s, std::uint32_t offset, std::uint64_t steps)
     {
+        using M = typename W::Mask;
+        using VI = typename W::VI;
+        constexpr int kReview = 8;
+        constexpr std::uint32_t kAll = (1u << W::kLanes) - 1u;
         V z[N];
         V zi[N];
+        M alive[N];
+        VI escapedAt[N];
+        std::uint32_t holds[N];  // lanes that have a point
         std::uint32_t* dst[kLanes];
         std::uint64_t begin[kLanes];
         int next = 0;
-        int live = 0;
+        int busy = 0;
         std::uint64_t it = 0;
         std::uint64_t nextEnd = kIdle;
         // Lane b of vector v takes the next survivor, its first step being
-        // `from`; a lane left without one holds NaN, which never passes the
-        // test.
-        auto take = [&](V& zv, V& ziv, int v, int b, std::uint64_t from) __attribute__((always_inline)) {
+        // `from`; a lane left without one holds NaN and has no point.
+        auto take = [&](int v, int b, std::uint64_t from) __attribute__((always_inline)) {
             const int l = v * W::kLanes + b;
             if (next < s.count) {
-                zv = W::insert(zv, b, s.re[next]);
-                ziv = W::insert(ziv, b, s.im[next]);
+                z[v] = W::insert(z[v], b, s.re[next]);
+                zi[v] = W::insert(zi[v], b, s.im[next]);
                 dst[l] = s.dst[next];
                 begin[l] = from;
                 nextEnd = from + steps < nextEnd ? from + steps : nextEnd;
+                holds[v] |= 1u << b;
                 ++next;
-                return true;
+                ++busy;
+            } else {
+                z[v] = W::insert(z[v], b, __builtin_nanf(""));
+                zi[v] = W::insert(zi[v], b, __builtin_nanf(""));
+                dst[l] = nullptr;
+                holds[v] &= ~(1u << b);
             }
-            zv = W::insert(zv, b, __builtin_nanf(""));
-            ziv = W::insert(ziv, b, __builtin_nanf(""));
-            dst[l] = nullptr;
-            begin[l] = kIdle;
-            return false;
         };
 #pragma GCC unroll 16
         for (int v = 0; v < N; ++v) {
             z[v] = zi[v] = W::splat(0.0f);
+            escapedAt[v] = W::splatCount(0);
+            holds[v] = 0;
             for (int b = 0; b < W::kLanes; ++b)
-                live += take(z[v], zi[v], v, b, 0) ? 1 : 0;
+                take(v, b, 0);
+            alive[v] = W::maskOfBits(holds[v]);
         }
 
-        while (live > 0) {
-            std::uint32_t escaped[N];
-            std::uint32_t any = 0;
-#pragma GCC unroll 16
-            for (int v = 0; v < N; ++v) {
-                escaped[v] = step(k, z[v], zi[v]);
-                any |= escaped[v];
-            }
-            if (any != 0) {
+        while (busy > 0) {
+            for (int r = 0; r < kReview; ++r) {
+                const VI now = W::splatCount(static_cast<std::uint32_t>(it));
 #pragma GCC unroll 16
                 for (int v = 0; v < N; ++v) {
-                    for (std::uint32_t e = escaped[v]; e != 0; e &= e - 1) {
-                        const int b = __builtin_ctz(e);
-                        const int l = v * W::kLanes + b;
-                        *dst[l] = offset + static_cast<std::uint32_t>(it - begin[l]);
-                        // The new point's first step is the next one.
-                        if (!take(z[v], zi[v], v, b, it + 1))
-                            --live;
-                    }
+                    V& Z = z[v];
+                    V& ZI = zi[v];
+                    const V t = W::fnmadd(ZI, ZI, k.C);
+                    const V u = W::fmadd(ZI, Z, k.CI);
+                    const V z1 = W::fmadd(Z, Z, t);
+                    const V zi1 = W::fmadd(ZI, Z, u);
+                    const V mag = W::fmadd(zi1, zi1, W::square(z1));
+                    Z = z1;
+                    ZI = zi1;
+                    const M escaped = W::greaterWithin(mag, k.FOUR, alive[v]);
+                    escapedAt[v] = W::recordWhere(escapedAt[v], escaped, now);
+                    alive[v] = W::andNot(alive[v], escaped);
                 }
+                ++it;
             }
-            if (++it != nextEnd)
-                continue;
-            // Points that took all their steps stayed bounded: no count.
-            nextEnd = kIdle;
+            // A point whose recorded escape came after its last step, or
+            // that took all its steps, stayed bounded: no count.
+            const bool deadline = it >= nextEnd;
+            if (deadline)
+                nextEnd = kIdle;
 #pragma GCC unroll 16
             for (int v = 0; v < N; ++v) {
-                for (int b = 0; b < W::kLanes; ++b) {
-                    const int l = v * W::kLanes + b;
-                    if (dst[l] == nullptr)
-                        continue;
-                    if (begin[l] + steps == it) {
-                        if (!take(z[v], zi[v], v, b, it))
-                            --live;
-                    } else if (begin[l] + steps < nextEnd) {
-                        nextEnd = begin[l] + steps;
+                const std::uint32_t aliveBits = W::bitsOf(alive[v]);
+                std::uint32_t settle = holds[v] & ~aliveBits & kAll;
+                if (deadline) {
+                    for (std::uint32_t e = holds[v] & ~settle; e != 0; e &= e - 1) {
+                        const int l = v * W::kLanes + __builtin_ctz(e);
+                        if (it - begin[l] >= steps)
+                            settle |= e & -e;
+                        else if (begin[l] + steps < nextEnd)
+                            nextEnd = begin[l] + steps;
                     }
                 }
+                if (settle == 0)
+                    continue;
+                alignas(64) std::uint32_t at[W::kLanes];
+                W::storeCounts(at, W::maskOfBits(kAll), escapedAt[v], 0);
+                for (std::uint32_t e = settle; e != 0; e &= e - 1) {
+                    const int b = __builtin_ctz(e);
+                    const int l = v * W::kLanes + b;
+                    const std::uint32_t n = at[b] - static_cast<std::uint32_t>(begin[l]);
+                    if (!(aliveBits & (1u << b)) && n < steps)
+                        *dst[l] = offset + n;
+                    --busy;
+                    take(v, b, it);
+                }
+                alive[v] = W::maskOfBits(holds[v]);
             }
         }
         s.count = 0;

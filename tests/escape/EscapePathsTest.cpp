@@ -73,6 +73,19 @@ TEST_P(EveryPath, MatchesTheFourLaneDefinitionOnRandomRows)
     }
 }
 
+TEST_P(EveryPath, BatchesWithThousandsOfLongLivedPoints)
+{
+    // A window around a set with a wide inside: about 3000 points outlive
+    // their chunk's first steps (more than a path holds back at once), and
+    // some 1900 of those escape later, at steps of their own.
+    std::mt19937 rng(3);
+    std::vector<Line> lines;
+    for (int k = 0; k < 96; ++k)
+        lines.push_back(Line{-1.6f, 3.2f, 1.2f - 0.025f * static_cast<float>(k), 125});
+    for (const std::int32_t maxIter : {127, 128, 129, 300})
+        checkBatch(*GetParam(), -0.1f, 0.65f, maxIter, lines, rng);
+}
+
 TEST_P(EveryPath, HandlesNonFiniteAndHugeValues)
 {
     // Infinite and NaN lanes never count as escaped after their first
