@@ -8,13 +8,14 @@ namespace {
 // Eight lanes in a 256-bit register: a chunk of 16 points is two vectors.
 //
 // One step of a vector is six fused operations whose chain from one step to
-// the next (t, then Z') is two FMA latencies, 8 cycles; the escape test adds
-// a compare and a movemask, so a vector costs 8 issue slots on the two FMA
-// ports, 4 cycles. Two vectors would just cover the 8-cycle chain with
-// nothing to spare for the escape bookkeeping; two chunks (four vectors,
-// 16 cycles of port work a step) keep both ports busy. A third chunk would
-// need 18 of the 16 ymm registers for the state and the constants C, CI and
-// 4.0 and would spill.
+// the next (t, then Z') is two FMA latencies, 8 cycles on the two FMA ports
+// 0 and 1. The escape bookkeeping (compare, and with the live lanes, the
+// blend that records the step, the live update) takes three more ports'
+// worth of slots, so a vector costs about 5 cycles of port work. Two chunks
+// (four vectors, some 20 cycles a step) keep both FMA ports busy through
+// the 8-cycle chain; a third chunk would need more than the 16 ymm
+// registers for its state, its records and the constants C, CI and 4.0, and
+// would spill.
 struct Avx2EscapeLanes {
     using V = __m256;
     static constexpr int kLanes = 8;
@@ -32,10 +33,6 @@ struct Avx2EscapeLanes {
     // a*a + 0 and a*a round the same exact value, and a square of zero is
     // +0 either way, so the plain product saves the register of zeros.
     static V square(V a) { return _mm256_mul_ps(a, a); }
-    static std::uint32_t greaterMask(V a, V b)
-    {
-        return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ)));
-    }
 
     using Mask = __m256;  // all ones in a lane that is in
     using VI = __m256i;

@@ -10,12 +10,14 @@ namespace {
 //
 // A step is six fused operations; the chain from one step to the next (t,
 // then Z') is two FMA latencies, 8 cycles. Per vector the two 512-bit FMA
-// ports also take the compare into a mask register and its move to a
-// general register, 8 slots, 4 cycles. Two chunks in flight would only just
-// cover the 8-cycle chain; four chunks give 16 cycles of port work per step,
-// so the chain is hidden twice over and the ports stay busy while a chunk's
-// escape bits are stored or a finished chunk is replaced. With 32 zmm
-// registers the eight state vectors and three constants fit easily.
+// ports (0 and 5) also take the compare under the live mask, the masked move
+// that records the step and the mask update: 9 slots, 4.5 cycles. One vector
+// alone would leave the ports idle for most of its 8-cycle chain; four in
+// flight (four chunks, or 64 survivor lanes) give 18 cycles of port work a
+// step, so the chain is hidden twice over and the ports stay busy while a
+// finished chunk is replaced. With 32 zmm registers the eight state
+// vectors, four records and three constants fit without spilling. (Measured
+// on this code: three to six in flight are within noise of each other.)
 struct Avx512EscapeLanes {
     using V = __m512;
     static constexpr int kLanes = 16;
@@ -32,10 +34,6 @@ struct Avx512EscapeLanes {
     // a*a + 0 and a*a round the same exact value, and a square of zero is
     // +0 either way.
     static V square(V a) { return _mm512_mul_ps(a, a); }
-    static std::uint32_t greaterMask(V a, V b)
-    {
-        return static_cast<std::uint32_t>(_mm512_cmp_ps_mask(a, b, _CMP_GT_OQ));
-    }
 
     using Mask = __mmask16;
     using VI = __m512i;

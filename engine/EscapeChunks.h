@@ -5,10 +5,9 @@
 //   V, kLanes (4, 8 or 16), splat, add, loadAligned(const float*),
 //   fmadd(a, b, c) = a*b + c and fnmadd(a, b, c) = c - a*b, each rounded once,
 //   square(a) = a*a + 0 rounded once,
-//   greaterMask(a, b): bit l set when lane l of a > lane l of b (false for NaN),
 //   storeAligned(float*, V), insert(v, lane, f): v with f in that lane;
 //   Mask (a lane mask) with maskOfBits, bitsOf, none, andNot(a, b) = a & ~b,
-//   greaterWithin(a, b, m): the lanes of m where a > b;
+//   greaterWithin(a, b, m): the lanes of m where a > b (never for NaN);
 //   VI (32-bit counters) with splatCount, recordWhere(old, m, now): now in
 //   the lanes of m, and storeCounts(out, m, recorded, base): out[l] =
 //   recorded - base for the lanes l of m, no other slot touched.
@@ -24,9 +23,13 @@
 //    points hands those on, with their current z, instead of dragging 16
 //    lanes along for up to maxIter steps for the sake of one point. The
 //    survivors run lane by lane, N vectors in flight, each lane taking the
-//    next survivor as soon as its own has escaped or reached maxIter. Near
-//    and inside the set (the costly part of an image at a high maxIter) no
-//    lane then idles beside a point that is still going.
+//    next survivor within a few steps of its own having escaped or reached
+//    maxIter. Near and inside the set (the costly part of an image at a high
+//    maxIter) no lane then idles for long beside a point that is still
+//    going.
+// In both, an escape is recorded in its lane by a masked move rather than
+// handled by a branch: lanes escape at unforeseeable steps, and a branch per
+// escape would be a mispredicted branch per escape.
 //
 // Everything stays in an anonymous namespace and calls no inline function
 // from a shared header (only compiler builtins), so that a copy built for a
@@ -108,8 +111,8 @@ struct EscapeRunner {
         V C, CI, FOUR;
     };
 
-    // One step of a vector of points; the bits of the lanes that escaped.
-    static std::uint32_t step(const Constants& k, V& Z, V& ZI)
+    // One step of a vector of points: the lanes of `live` that escaped.
+    static typename W::Mask step(const Constants& k, V& Z, V& ZI, typename W::Mask live)
     {
         const V t = W::fnmadd(ZI, ZI, k.C);
         const V u = W::fmadd(ZI, Z, k.CI);
@@ -118,7 +121,7 @@ struct EscapeRunner {
         const V mag = W::fmadd(zi1, zi1, W::square(z1));
         Z = z1;
         ZI = zi1;
-        return W::greaterMask(mag, k.FOUR);
+        return W::greaterWithin(mag, k.FOUR, live);
     }
 
     // The survivors, each from `offset` steps on, for at most `steps` more.
@@ -179,16 +182,7 @@ struct EscapeRunner {
                 const VI now = W::splatCount(static_cast<std::uint32_t>(it));
 #pragma GCC unroll 16
                 for (int v = 0; v < N; ++v) {
-                    V& Z = z[v];
-                    V& ZI = zi[v];
-                    const V t = W::fnmadd(ZI, ZI, k.C);
-                    const V u = W::fmadd(ZI, Z, k.CI);
-                    const V z1 = W::fmadd(Z, Z, t);
-                    const V zi1 = W::fmadd(ZI, Z, u);
-                    const V mag = W::fmadd(zi1, zi1, W::square(z1));
-                    Z = z1;
-                    ZI = zi1;
-                    const M escaped = W::greaterWithin(mag, k.FOUR, alive[v]);
+                    const M escaped = step(k, z[v], zi[v], alive[v]);
                     escapedAt[v] = W::recordWhere(escapedAt[v], escaped, now);
                     alive[v] = W::andNot(alive[v], escaped);
                 }
@@ -246,11 +240,8 @@ struct EscapeRunner {
         ChunkFeed<W> feed(batch);
         Survivors survivors;
         // The chunks' points stay in registers from the first step to the
-        // last, a chunk that ends being replaced between two steps. Escapes
-        // cost no branch: each lane's escape step is recorded by a masked
-        // move and the counts are stored when the chunk ends. Lanes escape
-        // at unforeseeable steps, so a branch per escape would be a
-        // mispredicted branch per escape.
+        // last, a chunk that ends being replaced between two steps; its
+        // counts are stored from the recorded steps when it ends.
         V z[K][kVectors];
         V zi[K][kVectors];
         M live[K][kVectors];
@@ -328,16 +319,7 @@ struct EscapeRunner {
                 bool alive = false;
 #pragma GCC unroll 16
                 for (int v = 0; v < kVectors; ++v) {
-                    V& Z = z[c][v];
-                    V& ZI = zi[c][v];
-                    const V t = W::fnmadd(ZI, ZI, k.C);
-                    const V u = W::fmadd(ZI, Z, k.CI);
-                    const V z1 = W::fmadd(Z, Z, t);
-                    const V zi1 = W::fmadd(ZI, Z, u);
-                    const V mag = W::fmadd(zi1, zi1, W::square(z1));
-                    Z = z1;
-                    ZI = zi1;
-                    const M escaped = W::greaterWithin(mag, k.FOUR, live[c][v]);
+                    const M escaped = step(k, z[c][v], zi[c][v], live[c][v]);
                     escapedAt[c][v] = W::recordWhere(escapedAt[c][v], escaped, now);
                     live[c][v] = W::andNot(live[c][v], escaped);
                     alive = alive || !W::none(live[c][v]);

@@ -11,7 +11,8 @@ namespace {
 // (t, then Z') is two FMA latencies, about 8 cycles on current cores. Two
 // chunks (eight vectors, 48 fused operations a step) fill two FMA pipes for
 // 24 cycles, or four pipes for 12, either way longer than the chain; the
-// sixteen state vectors and three constants fit the 32 registers.
+// sixteen state vectors, eight records and three constants fit the 32
+// registers. The survivors run eight vectors (32 lanes) for the same reason.
 struct NeonEscapeLanes {
     using V = float32x4_t;
     static constexpr int kLanes = 4;
@@ -29,8 +30,6 @@ struct NeonEscapeLanes {
     // a*a + 0 and a*a round the same exact value, and a square of zero is
     // +0 either way.
     static V square(V a) { return vmulq_f32(a, a); }
-    static std::uint32_t greaterMask(V a, V b) { return bitsOf(vcgtq_f32(a, b)); }
-
     using Mask = uint32x4_t;  // all ones in a lane that is in
     using VI = uint32x4_t;
     static Mask maskOfBits(std::uint32_t bits)

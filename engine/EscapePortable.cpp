@@ -4,9 +4,9 @@
 namespace {
 
 // Four lanes as four plain floats, fused by std::fma: the path for machines
-// without a vector unit that we know, and the one every wide path is tested
-// against. One chunk (four groups of four) at a time: std::fma is a library
-// call here, so there is no pipeline to keep full.
+// without a vector unit that we know. One chunk (four groups of four) at a
+// time: std::fma is a library call here, so there is no pipeline to keep
+// full.
 struct PortableEscapeLanes : PortableLanes {
     static constexpr int kLanes = 4;
     static V loadAligned(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
