@@ -144,14 +144,23 @@ void ScanLine(benchmark::State& state)
     state.SetLabel(bestEscapePath().name);
 }
 
-void Path(benchmark::State& state)
+// Path number `index` of those the CPU has (0 portable, 1 AVX2, 2 AVX-512 on
+// x86-64), or null after marking the benchmark skipped.
+const EscapePath* pathOrSkip(benchmark::State& state, std::int64_t index)
 {
     const EscapePaths paths = availableEscapePaths();
-    if (state.range(1) >= paths.count) {
-        state.SkipWithError("path not available on this CPU");
+    if (index < paths.count)
+        return paths.path[index];
+    state.SkipWithError("path not available on this CPU");
+    return nullptr;
+}
+
+void Path(benchmark::State& state)
+{
+    const EscapePath* chosen = pathOrSkip(state, state.range(1));
+    if (!chosen)
         return;
-    }
-    const EscapePath& path = *paths.path[state.range(1)];
+    const EscapePath& path = *chosen;
     const std::int32_t maxIter = static_cast<std::int32_t>(state.range(0));
     BlockWork& work = blockWork();
     for (auto _ : state)
@@ -165,12 +174,10 @@ void Path(benchmark::State& state)
 // peak when no point escapes.
 void Steady(benchmark::State& state)
 {
-    const EscapePaths paths = availableEscapePaths();
-    if (state.range(0) >= paths.count) {
-        state.SkipWithError("path not available on this CPU");
+    const EscapePath* chosen = pathOrSkip(state, state.range(0));
+    if (!chosen)
         return;
-    }
-    const EscapePath& path = *paths.path[state.range(0)];
+    const EscapePath& path = *chosen;
     constexpr std::int32_t kSide = 256, kIter = 1000;
     std::vector<std::uint32_t> slots(kSide * kSide);
     std::vector<EscapeSegment> segments;
