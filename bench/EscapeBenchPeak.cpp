@@ -23,7 +23,12 @@ double chains(std::int64_t rounds)
     __m512 s = a[0];
     for (int i = 1; i < 12; ++i)
         s = _mm512_add_ps(s, a[i]);
-    return static_cast<double>(_mm512_reduce_add_ps(s));
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, s);
+    double sum = 0;
+    for (const float f : lanes)
+        sum += f;
+    return sum;
 }
 
 }  // namespace
