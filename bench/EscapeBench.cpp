@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,15 +34,6 @@ constexpr std::uint32_t kW = 1920;
 constexpr std::uint32_t kH = 1088;
 constexpr float kC = -0.8f;
 constexpr float kCi = 0.156f;
-
-double cpuMhz()
-{
-    std::ifstream in("/proc/cpuinfo");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("cpu MHz", 0) == 0)
-            return std::stod(line.substr(line.find(':') + 1));
-    return 0.0;
-}
 
 Julia& engine(std::int64_t maxIter)
 {
@@ -208,7 +198,6 @@ void FmaPeak(benchmark::State& state)
     benchmark::DoNotOptimize(sink);
     state.counters["lane_fma_per_s"] = benchmark::Counter(fmas, benchmark::Counter::kIsRate);
     state.counters["lane_iter_per_s"] = benchmark::Counter(fmas / 6, benchmark::Counter::kIsRate);
-    state.counters["cpu_mhz"] = cpuMhz();
 }
 BENCHMARK(FmaPeak)->Unit(benchmark::kMillisecond);
 #endif

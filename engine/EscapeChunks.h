@@ -52,7 +52,11 @@ public:
     using V = typename W::V;
     static constexpr int kVectors = 16 / W::kLanes;
 
-    explicit ChunkFeed(const EscapeBatch& batch) : batch_(batch) {}
+    explicit ChunkFeed(const EscapeBatch& batch) : batch_(batch)
+    {
+        for (V& p : pos_)
+            p = W::splat(0.0f);
+    }
 
     // The next chunk's real parts, imaginary part, first slot and live
     // lanes; false when the batch is used up.
@@ -258,10 +262,14 @@ struct EscapeRunner {
         std::uint64_t it = 0;
         std::uint64_t nextEnd = kIdle;
         auto load = [&](int c, std::uint64_t from) __attribute__((always_inline)) {
-            float im;
-            std::uint32_t bits;
+            float im = 0.0f;
+            std::uint32_t bits = 0;
             if (!feed.next(z[c], im, out[c], bits)) {
-                bits = 0;
+                // Idle from now on: no live lane, and never at its end.
+                for (int v = 0; v < kVectors; ++v)
+                    z[c][v] = W::splat(0.0f);
+                out[c] = nullptr;
+                begin[c] = from;
                 end[c] = kIdle;
             } else {
                 begin[c] = from;
