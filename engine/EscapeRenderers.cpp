@@ -41,8 +41,6 @@ PixelImage Julia::juliaWithSize(Size size, std::uint32_t frameNum) { return juli
 PixelImage Julia::juliaSolidGuessingWithSize(Size size, std::uint32_t)
 {
     const auto [w, h] = pixelsOf(size);
-    if (w > INT32_MAX)
-        return nullptr;
     PixelImage image = escapeImage(w, h);
     if (!image)
         return nullptr;
