@@ -61,17 +61,17 @@ int main(int argc, char** argv)
     julia.maxIter = o.maxIter;
 
     const PixelImage image = render(o, julia);
-    QImage png(static_cast<int>(o.width), static_cast<int>(o.height), QImage::Format_RGB32);
-    if (!image || png.isNull()) {
+    if (!image) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }
-    for (std::uint32_t k = 0; k < o.height; ++k) {
-        auto* line = reinterpret_cast<std::uint32_t*>(png.scanLine(static_cast<int>(k)));
-        const std::uint32_t* row = image.get() + std::size_t{k} * o.width;
-        for (std::uint32_t j = 0; j < o.width; ++j)
-            line[j] = 0xFF000000u | row[j] >> 8;  // 0xRRGGBB00 to opaque 0xAARRGGBB
-    }
+    // 0xRRGGBB00 to opaque 0xAARRGGBB in place, and the image written from
+    // that buffer: a 16384 x 16384 picture needs its 1 GiB only once.
+    const std::uint64_t pixels = std::uint64_t{o.width} * o.height;
+    for (std::uint64_t i = 0; i < pixels; ++i)
+        image[i] = 0xFF000000u | image[i] >> 8;
+    const QImage png(reinterpret_cast<const uchar*>(image.get()), static_cast<int>(o.width),
+                     static_cast<int>(o.height), static_cast<qsizetype>(o.width) * 4, QImage::Format_RGB32);
     if (!png.save(QString::fromStdString(o.output), "PNG")) {
         std::fprintf(stderr, "tesmora-render: cannot write '%s'\n", o.output.c_str());
         return 1;
