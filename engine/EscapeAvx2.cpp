@@ -45,8 +45,13 @@ struct Avx2EscapeLanes {
     static std::uint32_t bitsOf(Mask m) { return static_cast<std::uint32_t>(_mm256_movemask_ps(m)); }
     static bool none(Mask m) { return _mm256_testz_ps(m, m) != 0; }
     static Mask andNot(Mask a, Mask b) { return _mm256_andnot_ps(b, a); }
-    static Mask greaterWithin(V a, V b, Mask m) { return _mm256_and_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ), m); }
+    static Mask stillWithin(V a, V b, Mask m) { return _mm256_andnot_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ), m); }
     static VI splatCount(std::uint32_t n) { return _mm256_set1_epi32(static_cast<int>(n)); }
+    static VI insertCount(VI v, int lane, std::uint32_t n)
+    {
+        const __m256i which = _mm256_cmpeq_epi32(_mm256_set1_epi32(lane), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm256_blendv_epi8(v, splatCount(n), which);
+    }
     static VI recordWhere(VI old, Mask m, VI now)
     {
         return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(old), _mm256_castsi256_ps(now), m));

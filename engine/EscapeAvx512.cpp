@@ -41,8 +41,12 @@ struct Avx512EscapeLanes {
     static std::uint32_t bitsOf(Mask m) { return m; }
     static bool none(Mask m) { return m == 0; }
     static Mask andNot(Mask a, Mask b) { return static_cast<Mask>(a & ~b); }
-    static Mask greaterWithin(V a, V b, Mask m) { return _mm512_mask_cmp_ps_mask(m, a, b, _CMP_GT_OQ); }
+    static Mask stillWithin(V a, V b, Mask m) { return _mm512_mask_cmp_ps_mask(m, a, b, _CMP_NGT_UQ); }
     static VI splatCount(std::uint32_t n) { return _mm512_set1_epi32(static_cast<int>(n)); }
+    static VI insertCount(VI v, int lane, std::uint32_t n)
+    {
+        return _mm512_mask_mov_epi32(v, static_cast<__mmask16>(1u << lane), splatCount(n));
+    }
     static VI recordWhere(VI old, Mask m, VI now) { return _mm512_mask_mov_epi32(old, m, now); }
     static void storeCounts(std::uint32_t* out, Mask m, VI recorded, std::uint32_t base)
     {

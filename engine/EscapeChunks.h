@@ -7,10 +7,11 @@
 //   square(a) = a*a + 0 rounded once,
 //   storeAligned(float*, V), insert(v, lane, f): v with f in that lane;
 //   Mask (a lane mask) with maskOfBits, bitsOf, none, andNot(a, b) = a & ~b,
-//   greaterWithin(a, b, m): the lanes of m where a > b (never for NaN);
-//   VI (32-bit counters) with splatCount, recordWhere(old, m, now): now in
-//   the lanes of m, and storeCounts(out, m, recorded, base): out[l] =
-//   recorded - base for the lanes l of m, no other slot touched.
+//   stillWithin(a, b, m): the lanes of m where not a > b (so NaN stays in);
+//   VI (32-bit counters) with splatCount, insertCount(v, lane, n),
+//   recordWhere(old, m, now): now in the lanes of m, and storeCounts(out, m,
+//   recorded, base): out[l] = recorded - base for the lanes l of m, no other
+//   slot touched.
 //
 // Every lane follows its own point and stores only that point's count, so a
 // path may group the points as it likes and still give the definition's
@@ -27,9 +28,11 @@
 //    maxIter. Near and inside the set (the costly part of an image at a high
 //    maxIter) no lane then idles for long beside a point that is still
 //    going.
-// In both, an escape is recorded in its lane by a masked move rather than
-// handled by a branch: lanes escape at unforeseeable steps, and a branch per
-// escape would be a mispredicted branch per escape.
+// In both, each lane records the last step its point came through inside
+// the circle (a masked move), and its count is read from that record once
+// it is out, rather than handled by a branch when it escapes: lanes escape
+// at unforeseeable steps, and a branch per escape would be a mispredicted
+// branch per escape.
 //
 // Everything stays in an anonymous namespace and calls no inline function
 // from a shared header (only compiler builtins), so that a copy built for a
@@ -115,7 +118,8 @@ struct EscapeRunner {
         V C, CI, FOUR;
     };
 
-    // One step of a vector of points: the lanes of `live` that escaped.
+    // One step of a vector of points: the lanes of `live` that did not
+    // escape.
     static typename W::Mask step(const Constants& k, V& Z, V& ZI, typename W::Mask live)
     {
         const V t = W::fnmadd(ZI, ZI, k.C);
@@ -125,12 +129,11 @@ struct EscapeRunner {
         const V mag = W::fmadd(zi1, zi1, W::square(z1));
         Z = z1;
         ZI = zi1;
-        return W::greaterWithin(mag, k.FOUR, live);
+        return W::stillWithin(mag, k.FOUR, live);
     }
 
     // The survivors, each from `offset` steps on, for at most `steps` more.
-    // As in the chunks, an escape costs no branch: the step is recorded in
-    // the lane. Every kReview steps the lanes whose point escaped or took
+    // As in the chunks, an escape costs no branch. Every kReview steps the lanes whose point escaped or took
     // all its steps are settled and take the next survivor, so a lane idles
     // for fewer than kReview steps of a point's hundreds; a branch every
     // kReview steps is one the CPU foresees.
@@ -143,7 +146,7 @@ struct EscapeRunner {
         V z[N];
         V zi[N];
         M alive[N];
-        VI escapedAt[N];
+        VI lastIn[N];
         std::uint32_t holds[N];  // lanes that have a point
         std::uint32_t* dst[kLanes];
         std::uint64_t begin[kLanes];
@@ -160,6 +163,7 @@ struct EscapeRunner {
                 zi[v] = W::insert(zi[v], b, s.im[next]);
                 dst[l] = s.dst[next];
                 begin[l] = from;
+                lastIn[v] = W::insertCount(lastIn[v], b, static_cast<std::uint32_t>(from - 1));
                 nextEnd = from + steps < nextEnd ? from + steps : nextEnd;
                 holds[v] |= 1u << b;
                 ++next;
@@ -174,7 +178,7 @@ struct EscapeRunner {
 #pragma GCC unroll 16
         for (int v = 0; v < N; ++v) {
             z[v] = zi[v] = W::splat(0.0f);
-            escapedAt[v] = W::splatCount(0);
+            lastIn[v] = W::splatCount(0);
             holds[v] = 0;
             for (int b = 0; b < W::kLanes; ++b)
                 take(v, b, 0);
@@ -186,9 +190,8 @@ struct EscapeRunner {
                 const VI now = W::splatCount(static_cast<std::uint32_t>(it));
 #pragma GCC unroll 16
                 for (int v = 0; v < N; ++v) {
-                    const M escaped = step(k, z[v], zi[v], alive[v]);
-                    escapedAt[v] = W::recordWhere(escapedAt[v], escaped, now);
-                    alive[v] = W::andNot(alive[v], escaped);
+                    alive[v] = step(k, z[v], zi[v], alive[v]);
+                    lastIn[v] = W::recordWhere(lastIn[v], alive[v], now);
                 }
                 ++it;
             }
@@ -213,11 +216,11 @@ struct EscapeRunner {
                 if (settle == 0)
                     continue;
                 alignas(64) std::uint32_t at[W::kLanes];
-                W::storeCounts(at, W::maskOfBits(kAll), escapedAt[v], 0);
+                W::storeCounts(at, W::maskOfBits(kAll), lastIn[v], 0);
                 for (std::uint32_t e = settle; e != 0; e &= e - 1) {
                     const int b = __builtin_ctz(e);
                     const int l = v * W::kLanes + b;
-                    const std::uint32_t n = at[b] - static_cast<std::uint32_t>(begin[l]);
+                    const std::uint32_t n = at[b] + 1 - static_cast<std::uint32_t>(begin[l]);
                     if (!(aliveBits & (1u << b)) && n < steps)
                         *dst[l] = offset + n;
                     --busy;
@@ -250,7 +253,7 @@ struct EscapeRunner {
         V zi[K][kVectors];
         M live[K][kVectors];
         M first[K][kVectors];  // live lanes when the chunk began
-        VI escapedAt[K][kVectors];
+        VI lastIn[K][kVectors];
         std::uint32_t* out[K];
         std::uint64_t begin[K];
         std::uint64_t end[K];
@@ -280,14 +283,14 @@ struct EscapeRunner {
             for (int v = 0; v < kVectors; ++v) {
                 zi[c][v] = W::splat(im);
                 live[c][v] = first[c][v] = W::maskOfBits(bits >> (v * W::kLanes));
-                escapedAt[c][v] = W::splatCount(0);
+                lastIn[c][v] = W::splatCount(static_cast<std::uint32_t>(from - 1));
             }
         };
         // The counts of the chunk's escaped points, its end reached.
         auto storeCounts = [&](int c) __attribute__((always_inline)) {
             for (int v = 0; v < kVectors; ++v)
-                W::storeCounts(out[c] + v * W::kLanes, W::andNot(first[c][v], live[c][v]), escapedAt[c][v],
-                               static_cast<std::uint32_t>(begin[c]));
+                W::storeCounts(out[c] + v * W::kLanes, W::andNot(first[c][v], live[c][v]), lastIn[c][v],
+                               static_cast<std::uint32_t>(begin[c] - 1));
         };
         // A chunk that used up its steps: its live points go on as survivors.
         auto handOver = [&](int c) __attribute__((always_inline)) {
@@ -327,9 +330,8 @@ struct EscapeRunner {
                 bool alive = false;
 #pragma GCC unroll 16
                 for (int v = 0; v < kVectors; ++v) {
-                    const M escaped = step(k, z[c][v], zi[c][v], live[c][v]);
-                    escapedAt[c][v] = W::recordWhere(escapedAt[c][v], escaped, now);
-                    live[c][v] = W::andNot(live[c][v], escaped);
+                    live[c][v] = step(k, z[c][v], zi[c][v], live[c][v]);
+                    lastIn[c][v] = W::recordWhere(lastIn[c][v], live[c][v], now);
                     alive = alive || !W::none(live[c][v]);
                 }
                 // An idle slot has no live lane and never ends again.

@@ -44,8 +44,13 @@ struct NeonEscapeLanes {
     }
     static bool none(Mask m) { return vmaxvq_u32(m) == 0; }
     static Mask andNot(Mask a, Mask b) { return vbicq_u32(a, b); }
-    static Mask greaterWithin(V a, V b, Mask m) { return vandq_u32(vcgtq_f32(a, b), m); }
+    static Mask stillWithin(V a, V b, Mask m) { return vbicq_u32(m, vcgtq_f32(a, b)); }
     static VI splatCount(std::uint32_t n) { return vdupq_n_u32(n); }
+    static VI insertCount(VI v, int lane, std::uint32_t n)
+    {
+        const uint32x4_t lanes = {0, 1, 2, 3};
+        return vbslq_u32(vceqq_u32(vdupq_n_u32(static_cast<std::uint32_t>(lane)), lanes), vdupq_n_u32(n), v);
+    }
     static VI recordWhere(VI old, Mask m, VI now) { return vbslq_u32(m, now, old); }
     static void storeCounts(std::uint32_t* out, Mask m, VI recorded, std::uint32_t base)
     {

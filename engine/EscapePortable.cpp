@@ -35,8 +35,13 @@ struct PortableEscapeLanes : PortableLanes {
     static std::uint32_t bitsOf(Mask m) { return m; }
     static bool none(Mask m) { return m == 0; }
     static Mask andNot(Mask a, Mask b) { return a & ~b; }
-    static Mask greaterWithin(V a, V b, Mask m) { return greaterMask(a, b) & m; }
+    static Mask stillWithin(V a, V b, Mask m) { return m & ~greaterMask(a, b); }
     static VI splatCount(std::uint32_t n) { return VI{{n, n, n, n}}; }
+    static VI insertCount(VI v, int lane, std::uint32_t n)
+    {
+        v.lane[lane] = n;
+        return v;
+    }
     static VI recordWhere(VI old, Mask m, VI now)
     {
         for (int l = 0; l < 4; ++l)
