@@ -9,9 +9,9 @@ namespace {
 //
 // One step of a vector is six fused operations whose chain from one step to
 // the next (t, then Z') is two FMA latencies, 8 cycles on the two FMA ports
-// 0 and 1. The escape bookkeeping (compare, and with the live lanes, the
-// blend that records the step, the live update) takes three more ports'
-// worth of slots, so a vector costs about 5 cycles of port work. Two chunks
+// 0 and 1. The escape bookkeeping (compare, the live lanes less the escaped
+// ones, the blend that records the step) takes three more slots on the same
+// ports, so a vector costs about 4.5 cycles of port work. Two chunks
 // (four vectors, some 20 cycles a step) keep both FMA ports busy through
 // the 8-cycle chain; a third chunk would need more than the 16 ymm
 // registers for its state, its records and the constants C, CI and 4.0, and

@@ -10,12 +10,12 @@ namespace {
 //
 // A step is six fused operations; the chain from one step to the next (t,
 // then Z') is two FMA latencies, 8 cycles. Per vector the two 512-bit FMA
-// ports (0 and 5) also take the compare under the live mask, the masked move
-// that records the step and the mask update: 9 slots, 4.5 cycles. One vector
-// alone would leave the ports idle for most of its 8-cycle chain; four in
-// flight (four chunks, or 64 survivor lanes) give 18 cycles of port work a
-// step, so the chain is hidden twice over and the ports stay busy while a
-// finished chunk is replaced. With 32 zmm registers the eight state
+// ports (0 and 5) also take the compare under the live mask and the masked
+// move that records the step: 8 slots, 4 cycles. One vector alone would
+// leave the ports idle for half of its 8-cycle chain; four in flight (four
+// chunks, or 64 survivor lanes) give 16 cycles of port work a step, so the
+// chain is hidden twice over and the ports stay busy while a finished chunk
+// is replaced. With 32 zmm registers the eight state
 // vectors, four records and three constants fit without spilling. (Measured
 // on this code: three to six in flight are within noise of each other.)
 struct Avx512EscapeLanes {
