@@ -12,10 +12,12 @@ namespace {
 // 0 and 1. The escape bookkeeping (compare, the live lanes less the escaped
 // ones, the blend that records the step) takes three more slots on the same
 // ports, so a vector costs about 4.5 cycles of port work. Two chunks
-// (four vectors, some 20 cycles a step) keep both FMA ports busy through
+// (four vectors, some 18 cycles a step) keep both FMA ports busy through
 // the 8-cycle chain; a third chunk would need more than the 16 ymm
 // registers for its state, its records and the constants C, CI and 4.0, and
-// would spill.
+// would spill. The survivors run three vectors (24 lanes): z, zi, the live
+// mask and the record of three vectors and the constants take 15 registers,
+// and a fourth vector's spills cost more than its lanes bring (measured).
 struct Avx2EscapeLanes {
     using V = __m256;
     static constexpr int kLanes = 8;
@@ -64,7 +66,7 @@ struct Avx2EscapeLanes {
     }
 };
 
-void runAvx2(const EscapeBatch& batch) { EscapeRunner<Avx2EscapeLanes, 2, 4>::run(batch); }
+void runAvx2(const EscapeBatch& batch) { EscapeRunner<Avx2EscapeLanes, 2, 3>::run(batch); }
 
 }  // namespace
 
