@@ -13,9 +13,9 @@ std::int32_t juliaPixel(float c_re, float c_im, float x, float y, std::int32_t m
 
 // The points x0 + k * (span / width) + i y, sixteen at a time in four groups
 // of four lanes, on the widest path this machine has. Slots of points that
-// stay bounded are left as they were. Unlike the four-lane original, which
-// finishes its last chunk into the slots past width, nothing at or beyond
-// buffer[width] is written; width <= 0 writes nothing.
+// stay bounded are left as they were. A last chunk that runs past width is
+// computed whole, but nothing at or beyond buffer[width] is written, so the
+// buffer needs only width words; width <= 0 writes nothing.
 void juliaScanLinev4fWithBuffer(float c_re, float c_im, std::uint32_t* buffer, std::int32_t width,
                                 float x0, float span, float y, std::int32_t maxIter);
 
