@@ -227,9 +227,10 @@ Modes (choose one; the default is a resizable window):
                          the environment does the same
   --record DIR --frames N [--size WxH] [--every K]
                          draw N frames off-screen (no display needed) and
-                         write every K-th frame (K, 2K, ...) as
-                         DIR/tesmora-NNNNNN.png, numbered by frame; prints
-                         the time the frame step took
+                         write the K-th, 2K-th, ... frame (K defaults to 1)
+                         as DIR/tesmora-NNNNNN.png, NNNNNN being the frame
+                         number counted from 0; prints what the frame step
+                         took
   --configure            open the settings dialog with a small preview
   -h, --help             show this text
 
