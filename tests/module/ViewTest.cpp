@@ -121,4 +121,23 @@ TEST_F(ViewTest, AResizeBeforeTheChildExistsOnlyResizesTheView)
     EXPECT_FALSE(view->_initedGL);
 }
 
+TEST_F(ViewTest, TinyViewsDraw)
+{
+    // xscreensaver's preview is a few dozen pixels wide; a window being
+    // made can be smaller still.
+    for (std::int32_t trailType : {0, 1}) {
+        storeSettings("Beta 1", trailType, 3, 1, 2);
+        for (int side : {0, 1, 24}) {
+            SCOPED_TRACE(testing::Message() << "trail type " << trailType << " side " << side);
+            auto view = makeView(side, side, true);
+            view->startAnimation();
+            for (int i = 0; i < 5; ++i)
+                view->animateOneFrame();
+            EXPECT_EQ(view->frameNum, 5u);
+            if (side == 24)
+                EXPECT_GT(litPixels(*view), 0u);
+        }
+    }
+}
+
 }  // namespace
