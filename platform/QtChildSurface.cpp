@@ -51,6 +51,8 @@ QtChildSurface::~QtChildSurface()
 void QtChildSurface::setFrameSize(Size size)
 {
     size_ = size;
+    // The window counts in the same units as the view; only the viewport
+    // counts device pixels.
     window_->resize(devicePixels(size.width, 1.0), devicePixels(size.height, 1.0));
     viewportStale_ = true;
 }

@@ -88,7 +88,9 @@ bool ViewHost::openSettings(TesmoraView& view)
 {
     QDialog* sheet = view.configureSheet();
     if (!sheet) {
-        std::fprintf(stderr, "tesmora: the settings dialog could not be loaded; the settings are unchanged\n");
+        const std::string why = view.configureSheetError();
+        std::fprintf(stderr, "tesmora: the settings dialog could not be loaded%s%s; the settings are unchanged\n",
+                     why.empty() ? "" : ": ", why.c_str());
         return false;
     }
     sheet->exec();

@@ -128,9 +128,7 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
     });
     host.setFrameLimit(options.frames);
     host.start();
-    const int status = app.exec();
-    host.views().front()->window->removeEventFilter(&host);
-    return status;
+    return app.exec();
 }
 
 int runConfigure(QApplication& app)
