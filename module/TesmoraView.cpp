@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces)
-    : ScreenSaverView(frame, isPreview), TesmoraSettings(loadSettings())
+    : TesmoraSettings(loadSettings()), ScreenSaverView(frame, isPreview)
 {
     // The base view exists before anything of ours, so the child surface is
     // made right after it; it takes the view's size only through setFrameSize.

@@ -17,9 +17,9 @@ class QObject;
 // a child GL surface whose picture persists between frames.
 //
 // The settings (trailType, trailLength, pathType, k) are the fields of the
-// TesmoraSettings base; they change only at creation and when the
-// configuration sheet is accepted.
-class TesmoraView : public ScreenSaverView, public TesmoraSettings {
+// TesmoraSettings base, loaded first of all at creation; they change only
+// then and when the configuration sheet is accepted.
+class TesmoraView : public TesmoraSettings, public ScreenSaverView {
 public:
     // The 1/45 s the host waits between frames.
     static constexpr double kAnimationTimeInterval = 1.0 / 45.0;

@@ -134,8 +134,9 @@ TEST_F(ViewTest, TinyViewsDraw)
             for (int i = 0; i < 5; ++i)
                 view->animateOneFrame();
             EXPECT_EQ(view->frameNum, 5u);
-            if (side == 24)
+            if (side == 24) {
                 EXPECT_GT(litPixels(*view), 0u);
+            }
         }
     }
 }
