@@ -42,9 +42,10 @@ std::unique_ptr<ForeignWindow> ForeignWindow::open(std::optional<std::uint64_t> 
     }
     const std::uint64_t window = id ? *id : RootWindow(display, DefaultScreen(display));
     if (!querySize(display, static_cast<Window>(window))) {
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(window));
-        *error = std::string("no X11 window ") + hex + " on this display: expected the id of an existing window";
+        char name[64];
+        std::snprintf(name, sizeof name, "0x%llx (%llu)", static_cast<unsigned long long>(window),
+                      static_cast<unsigned long long>(window));
+        *error = std::string("no X11 window ") + name + " on this display: expected the id of an existing window";
         XCloseDisplay(display);
         return nullptr;
     }
