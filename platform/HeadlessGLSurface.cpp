@@ -39,12 +39,26 @@ std::unique_ptr<HeadlessGLSurface> HeadlessGLSurface::create(int width, int heig
     if (!eglBindAPI(EGL_OPENGL_API))
         return fail(eglFailure("eglBindAPI(OpenGL)"));
 
+    // eglChooseConfig lists the deepest colour first, and on llvmpipe a
+    // 10-bit buffer makes every blended pixel several times dearer than an
+    // 8-bit one; a screen has 8 bits a channel, so take exactly that.
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-    EGLConfig config = nullptr;
+    EGLConfig configs[64];
     EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
+    if (!eglChooseConfig(display, attributes, configs, 64, &count) || count < 1)
         return fail(eglFailure("finding an RGB pbuffer configuration"));
+    EGLConfig config = configs[0];
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint red = 0, green = 0, blue = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &blue);
+        if (red == 8 && green == 8 && blue == 8) {
+            config = configs[i];
+            break;
+        }
+    }
     s->config_ = config;
 
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
