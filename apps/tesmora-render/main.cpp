@@ -1,9 +1,11 @@
 #include "EscapeColour.h"
 #include "EscapeKernels.h"
 #include "Julia.h"
+#include "PngOutput.h"
 #include "RenderOptions.h"
 
 #include <QImage>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,13 @@ PixelImage render(const RenderOptions& o, Julia& julia)
     return nullptr;
 }
 
+int cannotWrite(const RenderOptions& o, const PngOutput& output)
+{
+    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s; -o takes a writable file in an existing directory\n",
+                 o.output.c_str(), output.problem().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +60,13 @@ int main(int argc, char** argv)
         std::fputs(renderUsage().c_str(), stdout);
         return 0;
     }
+
+    // Every failure gets one line of this program's own; Qt's remarks on the
+    // same failure (a device that refused a write) would only add lines.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    PngOutput output(o.output);
+    if (!output.problem().empty())
+        return cannotWrite(o, output);
 
     ::srandom(o.seed);
     Julia julia;
@@ -72,9 +88,5 @@ int main(int argc, char** argv)
         image[i] = 0xFF000000u | image[i] >> 8;
     const QImage png(reinterpret_cast<const uchar*>(image.get()), static_cast<int>(o.width),
                      static_cast<int>(o.height), static_cast<qsizetype>(o.width) * 4, QImage::Format_RGB32);
-    if (!png.save(QString::fromStdString(o.output), "PNG")) {
-        std::fprintf(stderr, "tesmora-render: cannot write '%s'\n", o.output.c_str());
-        return 1;
-    }
-    return 0;
+    return output.write(png) ? 0 : cannotWrite(o, output);
 }

@@ -116,11 +116,38 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
     }
 }
 
-TEST_F(RenderProgram, UnwritableOutputFails)
+TEST_F(RenderProgram, OutputThatCannotBeWrittenFailsWithOneLine)
 {
-    const Outcome r = run("--size 16x16 -o no/such/dir/pic.png");
+    // A missing directory, a file where a directory should be, a directory
+    // where the file should be, and a device that refuses every write: the
+    // last must not pass for success because the refusal comes at the flush.
+    std::ofstream(dir / "plain.txt") << "x";
+    struct Case {
+        const char* output;
+        const char* reason;
+    };
+    const Case cases[] = {{"no/such/dir/pic.png", "No such file or directory"},
+                          {"plain.txt/pic.png", "Not a directory"},
+                          {".", "Is a directory"},
+                          {"/dev/full", "No space left on device"}};
+    for (const Case& c : cases) {
+        if (c.output[0] == '/' && !fs::exists(c.output))
+            continue;
+        const Outcome r = run(std::string("--size 16x16 -o '") + c.output + "'");
+        EXPECT_EQ(r.status, 1) << c.output;
+        EXPECT_EQ(r.err, std::string("tesmora-render: cannot write '") + c.output + "': " + c.reason +
+                             "; -o takes a writable file in an existing directory\n")
+            << c.output;
+    }
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(RenderProgram, BadOutputIsFoundBeforeRendering)
+{
+    // The timed mode prints its line only once it has rendered.
+    const Outcome r = run("--size 16x16 --mode timed -o no/such/dir/pic.png");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write 'no/such/dir/pic.png'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(RenderProgram, ImageTooLargeForMemorySaysSo)
