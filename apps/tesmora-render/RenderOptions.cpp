@@ -85,6 +85,16 @@ const std::map<std::string_view, Option>& options()
     return table;
 }
 
+// Whether a word is an option of this program, with or without "=value".
+bool isOption(std::string_view word)
+{
+    if (word == "--help" || word == "-h")
+        return true;
+    if (word.starts_with("--"))
+        word = word.substr(0, word.find('='));
+    return options().contains(word);
+}
+
 }  // namespace
 
 std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args, std::string& error)
@@ -109,7 +119,9 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             return std::nullopt;
         }
         if (!value) {
-            if (i + 1 == args.size()) {
+            // An option where the value should be means the value was left
+            // out; taking the option as the value would blame what follows.
+            if (i + 1 == args.size() || isOption(args[i + 1])) {
                 error = std::string(name) + " needs a value: " + it->second.accepted;
                 return std::nullopt;
             }

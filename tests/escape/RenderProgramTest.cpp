@@ -105,6 +105,10 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
         {"--max-iter ten", "'ten'"},      {"--mode fast", "'fast'"},       {"--seed -1", "'-1'"},
         {"--seed 4294967296", "'4294967296'"}, {"--size", "--size"},       {"--colour red", "'--colour'"},
         {"-o ''", "bad -o ''"},                {"stray", "'stray'"},
+        // A value left out before the next option: the option is named, not
+        // whatever follows.
+        {"--mode --size 16x16", "--mode needs a value"}, {"-o --size 16x16", "-o needs a value"},
+        {"--c --help", "--c needs a value"},
     };
     for (const BadCase& c : cases) {
         const Outcome r = run(c.args);
