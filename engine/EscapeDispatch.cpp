@@ -14,21 +14,9 @@ bool hasAvx512Dq()
 }
 #endif
 
-const EscapePath& widestEscapePath()
-{
-#if defined(__x86_64__)
-    if (hasAvx512Dq())
-        return avx512EscapePath();
-    if (cpu::hasAvx2Fma())
-        return avx2EscapePath();
-#elif defined(__aarch64__)
-    return neonEscapePath();
-#endif
-    return portableEscapePath();
-}
-
 }  // namespace
 
+// The one place where the CPU's answers choose the paths.
 EscapePaths availableEscapePaths()
 {
     EscapePaths paths{{&portableEscapePath(), nullptr, nullptr, nullptr}, 1};
@@ -45,7 +33,11 @@ EscapePaths availableEscapePaths()
 
 const EscapePath& bestEscapePath()
 {
-    static const EscapePath& best = widestEscapePath();
+    // The paths come narrowest first, so the last is the widest this CPU has.
+    static const EscapePath& best = []() -> const EscapePath& {
+        const EscapePaths paths = availableEscapePaths();
+        return *paths.path[paths.count - 1];
+    }();
     return best;
 }
 
