@@ -1,10 +1,11 @@
 #include "ScreenSaverDefaults.h"
 
 #include "AtomicWrite.h"
+#include "IniText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -15,6 +16,9 @@ std::string& directoryOverride()
     return directory;
 }
 
+// Far beyond any store this module writes; a larger file is not one of its.
+constexpr qint64 kLargestFile = 1 << 20;
+
 // Keys are plain identifiers, so they need no escaping in the file.
 bool isPlainKey(std::string_view key)
 {
@@ -24,31 +28,6 @@ bool isPlainKey(std::string_view key)
         if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'))
             return false;
     return true;
-}
-
-// A quoted INI string as QSettings reads it back.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char ch : text) {
-        switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (ch < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\x%02x", ch);
-                out += escape;
-            } else {
-                out += static_cast<char>(ch);
-            }
-        }
-    }
-    out += '"';
-    return out;
 }
 
 }  // namespace
@@ -73,23 +52,22 @@ ScreenSaverDefaults::ScreenSaverDefaults(std::string path) : path_(std::move(pat
 
 void ScreenSaverDefaults::load()
 {
-    const QString file = QString::fromStdString(path_);
-    QFileInfo info(file);
-    if (!info.exists())
+    // Read here rather than through QSettings: its process-wide cache takes
+    // a file whose size and modification time did not change for unchanged,
+    // and a rewrite of the same length within one tick of the file-system
+    // clock would read as the old contents.
+    QFile file(QString::fromStdString(path_));
+    if (!QFileInfo(file).isFile() || file.size() > kLargestFile || !file.open(QIODevice::ReadOnly))
         return;
-    if (!info.isFile() || !info.isReadable())
+    const QByteArray bytes = file.read(kLargestFile + 1);
+    if (bytes.size() > kLargestFile)
         return;
-    QSettings settings(file, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
+    std::optional<IniValues> read = parseIniText(std::string_view(bytes.constData(), bytes.size()));
+    if (!read)
         return;
-    std::map<std::string, Value, std::less<>> read;
-    for (const QString& key : settings.childKeys()) {
-        const QVariant value = settings.value(key);
-        if (value.typeId() != QMetaType::QString)
-            continue;  // lists and the like are nothing this store writes
-        read[key.toStdString()] = value.toString().toStdString();
-    }
-    values_ = std::move(read);
+    values_.clear();
+    for (auto& [key, text] : *read)
+        values_.emplace(key, Value(std::move(text)));
 }
 
 std::optional<std::string> ScreenSaverDefaults::stringForKey(std::string_view key) const
@@ -137,7 +115,7 @@ bool ScreenSaverDefaults::synchronize()
         if (const auto* number = std::get_if<std::int32_t>(&value))
             text += std::to_string(*number);
         else
-            text += quoted(std::get<std::string>(value));
+            text += iniQuoted(std::get<std::string>(value));
         text += '\n';
     }
     const QString file = QString::fromStdString(path_);

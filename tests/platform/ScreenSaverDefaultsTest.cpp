@@ -1,12 +1,16 @@
 #include "ScreenSaverDefaults.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -59,6 +63,61 @@ TEST_F(DefaultsTest, ValuesSurviveARoundTrip)
     EXPECT_EQ(again.integerForKey("version"), 0);
 }
 
+TEST_F(DefaultsTest, HandWrittenFilesAreRead)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<std::string> version;
+        std::int32_t trailType;
+    };
+    const Case cases[] = {
+        {"unquoted, spaced, CRLF", "\xEF\xBB\xBF[General]\r\n  version = Beta 1 \r\ntrailType= 7\r\n", "Beta 1", 7},
+        {"comments and no section", "; mine\n# too\n\nversion=\"Beta 1\"\ntrailType=-3\n", "Beta 1", -3},
+        {"other sections are not ours", "[Other]\nversion=x\ntrailType=5\n[General]\ntrailType=2\n", std::nullopt, 2},
+        {"a list or variant is no string", "[General]\nversion=Beta, 1\ntrailType=@Variant(1)\n", std::nullopt, 0},
+        {"the last of two wins", "[General]\ntrailType=1\ntrailType=4\n", std::nullopt, 4},
+        {"escapes", "[General]\nversion=\"\\x01\\x7f,\\\"\\t\"\n", "\x01\x7f,\"\t", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        ScreenSaverDefaults store = open();
+        EXPECT_EQ(store.stringForKey("version"), c.version);
+        EXPECT_EQ(store.integerForKey("trailType"), c.trailType);
+    }
+}
+
+// The file system stamps a file by its clock tick, so two writes of the
+// same length in one tick leave the same size and time behind; each read
+// must still see the last write, the store's own or anyone else's.
+TEST_F(DefaultsTest, ARewriteOfTheSameSizeAndTimeReadsAsWritten)
+{
+    auto pinTime = [this](const QDateTime& time) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    ScreenSaverDefaults store = open();
+    store.setInteger(1, "k");
+    ASSERT_TRUE(store.synchronize());
+    const QDateTime written = QFileInfo(path()).lastModified();
+    const qint64 size = QFileInfo(path()).size();
+    EXPECT_EQ(open().integerForKey("k"), 1);
+
+    for (std::int32_t k : {2, 3}) {
+        store.setInteger(k, "k");
+        ASSERT_TRUE(store.synchronize());
+        pinTime(written);
+        ASSERT_EQ(QFileInfo(path()).size(), size);
+        EXPECT_EQ(open().integerForKey("k"), k);
+    }
+    writeFile("[General]\nk=4\n");
+    pinTime(written);
+    ASSERT_EQ(QFileInfo(path()).size(), size);
+    EXPECT_EQ(open().integerForKey("k"), 4);
+}
+
 TEST_F(DefaultsTest, FilesThatCannotBeReadCountAsEmpty)
 {
     struct Case {
@@ -69,6 +128,12 @@ TEST_F(DefaultsTest, FilesThatCannotBeReadCountAsEmpty)
         {"binary garbage", QByteArray("\x00\xff\xfe[[[=\n\x01", 10)},
         {"unterminated section", QByteArray("[General\nversion=Beta 1\n")},
         {"out-of-range integer", QByteArray("[General]\ntrailType=99999999999\n")},
+        {"line without a value", QByteArray("[General]\nversion=\"Beta 1\"\ntrailType 1\n")},
+        {"unterminated string", QByteArray("[General]\ntrailType=1\nversion=\"Beta 1\n")},
+        {"unknown escape", QByteArray("[General]\ntrailType=1\nversion=\"Beta\\q1\"\n")},
+        {"text after a string", QByteArray("[General]\ntrailType=1\nversion=\"Beta\" 1\n")},
+        {"larger than any store", QByteArray("[General]\ntrailType=1\nversion=\"Beta 1\"\n;")
+                                      + QByteArray(1 << 20, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
