@@ -44,16 +44,23 @@ protected:
 
     // Counts of blocks of 16: a block's rows start at x_left = step_x col0 +
     // xUL (fused), y = yUL - step_y row (fused), spacing (16 step_x) / 16.
-    Image blockCounts(std::uint32_t w, std::uint32_t h, float xUL, float yUL, float xW, float yW) const
+    // `fused` false rounds the products first, to show what the fused
+    // steps change.
+    Image blockCounts(std::uint32_t w, std::uint32_t h, float xUL, float yUL, float xW, float yW,
+                      bool fused = true) const
     {
         const float sx = xW / static_cast<float>(w);
         const float sy = yW / static_cast<float>(h);
+        auto at = [fused](float step, std::uint32_t i, float origin) {
+            volatile float product = step * static_cast<float>(i);
+            return fused ? std::fma(step, static_cast<float>(i), origin) : product + origin;
+        };
         Image img(std::size_t{w} * h);
         for (std::uint32_t k = 0; k < h; ++k)
             for (std::uint32_t col0 = 0; col0 < w; col0 += 16) {
-                const float xLeft = std::fma(sx, static_cast<float>(col0), xUL);
+                const float xLeft = at(sx, col0, xUL);
                 const auto re = reference::realParts(xLeft, sx * 16.0f, 16, 16);
-                const float y = std::fma(-sy, static_cast<float>(k), yUL);
+                const float y = at(-sy, k, yUL);
                 for (std::uint32_t j = col0; j < w && j < col0 + 16; ++j)
                     img[k * w + j] = count(re[j - col0], y);
             }
@@ -66,15 +73,19 @@ protected:
 TEST_F(Renderers, BlockImagesOfEveryShape)
 {
     // Full blocks, a last block row of one row (16 x 17), of eight (40), and
-    // widths that end inside a block.
+    // widths that end inside a block. 77 x 17 has pixels whose counts change
+    // when x_left or a row's y is rounded after its product as well.
     for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-             {16, 16}, {16, 17}, {32, 40}, {33, 20}, {1, 1}, {5, 3}, {47, 18}}) {
+             {16, 16}, {16, 17}, {32, 40}, {33, 20}, {1, 1}, {5, 3}, {47, 18}, {77, 17}}) {
         PixelImage image = julia.juliaWithSize(Size{static_cast<float>(w), static_cast<float>(h)}, 0);
         ASSERT_TRUE(image);
         Image want = blockCounts(w, h, julia.xUL, julia.yUL, julia.xW, julia.yW);
         colour(want);
         EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
     }
+    EXPECT_NE(blockCounts(77, 17, julia.xUL, julia.yUL, julia.xW, julia.yW),
+              blockCounts(77, 17, julia.xUL, julia.yUL, julia.xW, julia.yW, false))
+        << "77 x 17 no longer shows the fused steps";
 }
 
 TEST_F(Renderers, FullSetSixteenSquare)
@@ -91,25 +102,37 @@ TEST_F(Renderers, FullSetSixteenSquare)
 
 TEST_F(Renderers, PlainScanLinesStepDownByRunningSubtraction)
 {
-    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{16, 40}, {33, 7}, {1, 300}}) {
+    // 33 x 17 has rows where yUL - k step_y in one rounding lands on another
+    // float than k subtractions do, and points there whose counts differ.
+    int shown = 0;
+    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{16, 40}, {33, 17}, {1, 300}}) {
         PixelImage image = julia.juliaScanLineWithSize(Size{static_cast<float>(w), static_cast<float>(h)}, 0);
         ASSERT_TRUE(image);
         const float sy = julia.yW / static_cast<float>(h);
         const auto re = reference::realParts(julia.xUL, julia.xW, static_cast<std::int32_t>(w), w);
-        Image want(std::size_t{w} * h);
+        Image want(std::size_t{w} * h), fused(std::size_t{w} * h);
         float y = julia.yUL;
         for (std::uint32_t k = 0; k < h; ++k, y = y - sy)
-            for (std::uint32_t j = 0; j < w; ++j)
+            for (std::uint32_t j = 0; j < w; ++j) {
                 want[k * w + j] = count(re[j], y);
+                fused[k * w + j] = count(re[j], std::fma(-sy, static_cast<float>(k), julia.yUL));
+            }
         colour(want);
+        colour(fused);
+        shown += want != fused;
         EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
     }
+    EXPECT_GT(shown, 0) << "no case tells the running subtraction from one product";
 }
 
 TEST_F(Renderers, AntiAliasedRowsAroundEachPixelCentre)
 {
     julia.toggleLightBlur();
-    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{16, 5}, {20, 9}, {3, 2}}) {
+    // In 24 x 12 a row edge reached by running subtraction lies on another
+    // float than yUL - (k + 1) step_y in one rounding, and the counts differ.
+    int shown = 0;
+    for (const auto& [w, h] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{16, 5}, {20, 9}, {3, 2}, {24, 12}}) {
         testing::internal::CaptureStdout();
         PixelImage image = julia.juliaScanLineWithSize(Size{static_cast<float>(w), static_cast<float>(h)}, 0);
         testing::internal::GetCapturedStdout();
@@ -126,15 +149,23 @@ TEST_F(Renderers, AntiAliasedRowsAroundEachPixelCentre)
             return s;
         };
         // Above at the pixel's upper edge, Row at its middle, Below at its
-        // lower edge.
-        Image want(std::size_t{w} * h);
-        float y = julia.yUL;
-        for (std::uint32_t k = 0; k < h; ++k, y = y - sy) {
-            const Image above = samples(y), row = samples(y - sy * 0.5f), below = samples(y - sy);
-            julia.colorizer->lightBlurWithOutput(want.data() + k * w, w, row.data(), above.data(), below.data());
-        }
+        // lower edge; edges by running subtraction, or by one product.
+        auto expected = [&](bool running) {
+            Image want(std::size_t{w} * h);
+            float y = julia.yUL;
+            for (std::uint32_t k = 0; k < h; ++k) {
+                const float next = running ? y - sy : std::fma(-sy, static_cast<float>(k + 1), julia.yUL);
+                const Image above = samples(y), row = samples(y - sy * 0.5f), below = samples(next);
+                julia.colorizer->lightBlurWithOutput(want.data() + k * w, w, row.data(), above.data(), below.data());
+                y = next;
+            }
+            return want;
+        };
+        const Image want = expected(true);
+        shown += want != expected(false);
         EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
     }
+    EXPECT_GT(shown, 0) << "no case tells the running subtraction from one product";
 }
 
 TEST_F(Renderers, AntiAliasedModePrintsWidthSpanAndPixels)
