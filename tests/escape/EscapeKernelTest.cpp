@@ -21,6 +21,9 @@ const PointCase kPointCases[] = {
     {"escapes at the second iteration", 0.0f, 0.0f, 1.2f, 0.0f, 64, 1},
     {"origin stays bounded", 0.0f, 0.0f, 0.0f, 0.0f, 64, 0},
     {"|z|^2 == 4 has not escaped", 2.0f, 0.0f, 0.0f, 0.0f, 64, 1},
+    // z1 = c, whose |c|^2 is 4.00000048 when y^2 + x^2 is fused and exactly
+    // 4 when y^2 is rounded first.
+    {"fused magnitude just past 4", 1.0f, 1.7320509f, 0.0f, 0.0f, 64, 0},
     {"limit reached before the escape", 2.0f, 0.0f, 0.0f, 0.0f, 1, 0},
     {"c = 0.3 escapes after a while", 0.3f, 0.0f, 0.0f, 0.0f, 64, 11},
     {"far outside looks like inside", 0.1f, 0.1f, -2.0f, 2.0f, 64, 0},
@@ -68,6 +71,36 @@ INSTANTIATE_TEST_SUITE_P(Kernels, PointCases, testing::ValuesIn(kPointCases),
                                      ch = '_';
                              return s;
                          });
+
+// Orbits that stay near the set long enough for the two groupings of the
+// step, (x^2 - y^2) + c_re with (2x) y + c_im in one point and x^2 + (c_re -
+// y^2) with xy + (xy + c_im) in four lanes, to give different counts; a
+// rounding step dropped from either shows as well.
+struct GroupingCase {
+    float x, y;
+    std::int32_t scalar, fourLane;  // maxIter 200
+};
+
+TEST(Kernels, ScalarAndFourLaneGroupTheStepDifferently)
+{
+    const float cRe = -0.8f, cIm = 0.156f;
+    const GroupingCase cases[] = {
+        {0.235774398f, -0.397279024f, 169, 168},
+        {0.0453602076f, -0.727309763f, 100, 135},
+        {-0.592749834f, -0.190024197f, 91, 90},
+        {0.878112435f, 0.273080587f, 164, 158},
+    };
+    for (const GroupingCase& c : cases) {
+        EXPECT_EQ(juliaPixel(cRe, cIm, c.x, c.y, 200), c.scalar) << c.x << " " << c.y;
+        std::array<std::uint32_t, 4> corners{};
+        juliaCornersvfWithBuffer(corners.data(), cRe, cIm, c.x, c.y, 0.0f, 0.0f, 200);
+        const std::uint32_t n = static_cast<std::uint32_t>(c.fourLane);
+        EXPECT_EQ(corners, (std::array<std::uint32_t, 4>{n, n, n, n})) << c.x << " " << c.y;
+        std::vector<std::uint32_t> line(16, 0);
+        juliaScanLinev4fWithBuffer(cRe, cIm, line.data(), 16, c.x, 0.0f, c.y, 200);
+        EXPECT_EQ(line, std::vector<std::uint32_t>(16, n)) << c.x << " " << c.y;
+    }
+}
 
 TEST(CornerKernel, SlotsAreUpperLeftLowerLeftUpperRightLowerRight)
 {
