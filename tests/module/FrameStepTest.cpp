@@ -3,6 +3,7 @@
 #include "ParameterWalk.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -52,6 +53,32 @@ TEST(ParameterWalk, PathsGiveTheirKnownPoints)
     // An eighth of the way round, the four-petal rose passes the origin.
     const PlanePoint eighth = walkParameter(157, 1, 2, {});
     EXPECT_LT(std::hypot(eighth.x, eighth.y), 0.01f);
+}
+
+// Bit patterns of c at frames where another grouping or rounding of the
+// walk's double operations gives a different float: frame 1 of the
+// Lissajous path needs x1 and y1 rounded to float before the circle is
+// added, frame 1000 needs n * pi before the division by 200; the rose frames
+// need t rounded to float, k * t formed in single precision and r rounded.
+TEST(ParameterWalk, OperationsRoundWhereTheWalkSays)
+{
+    struct Exact {
+        std::uint32_t pathType, k, frame, x, y;
+    };
+    const Exact cases[] = {
+        {0, 2, 1, 0x3f000f29, 0x3fc077ec},
+        {0, 2, 1000, 0xa7349028, 0x3fa00000},
+        {0, 2, 4294967295u, 0xbf771938, 0x3ec92100},
+        {1, 3, 1, 0x3fbff9db, 0x3bf5bb37},
+        {1, 3, 27, 0x3faedcae, 0x3e3e01b7},
+        {1, 5, 1001, 0x3edc3f66, 0xbfb6c5db},
+    };
+    for (const Exact& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << c.pathType << " k " << c.k << " frame " << c.frame);
+        const PlanePoint p = walkParameter(c.frame, c.pathType, c.k, {});
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.x), c.x);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.y), c.y);
+    }
 }
 
 TEST(ParameterWalk, ClosedPathsRepeatExactly)
