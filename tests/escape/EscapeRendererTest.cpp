@@ -193,29 +193,46 @@ TEST_F(Renderers, FrameNumberChangesNothing)
 
 TEST_F(Renderers, TimedBlocksFillAgreeingProbesWith320)
 {
-    // A fat set, with whole blocks inside it and whole blocks far outside.
+    // A fat set, with whole blocks inside it and whole blocks far outside;
+    // in the last case the set crosses a last block row of 6 rows, whose
+    // lower probes lie 6 rows down and whose middle one 3, not 16 and 8.
     julia.juliaAtPointWithReal(-0.1f, 0.1f);
-    const float xUL = -2.0f, yUL = 2.0f, xW = 4.0f, yW = 4.0f;
-    for (const auto& [w, h] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{96, 80}, {101, 71}}) {
+    struct Case {
+        std::uint32_t w, h;
+        float xUL, yUL, xW, yW;
+    };
+    int bottomShown = 0, middleShown = 0;
+    for (const Case& c : {Case{96, 80, -2.0f, 2.0f, 4.0f, 4.0f}, Case{101, 71, -2.0f, 2.0f, 4.0f, 4.0f},
+                          Case{48, 22, -2.0f, 0.5f, 4.0f, 1.0f}}) {
+        const std::uint32_t w = c.w, h = c.h;
         testing::internal::CaptureStdout();
-        PixelImage image = juliaSolidGuessingWithSize(w, h, julia.c, julia.ci, xUL, yUL, xW, yW, 64);
+        PixelImage image = juliaSolidGuessingWithSize(w, h, julia.c, julia.ci, c.xUL, c.yUL, c.xW, c.yW, 64);
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(image);
         EXPECT_TRUE(testing::internal::RE::FullMatch(out, "Nanoseconds Taken: [0-9]+\n")) << out;
 
         // Raw counts, except where the five probes agree.
-        Image want = blockCounts(w, h, xUL, yUL, xW, yW);
-        const float sx = xW / static_cast<float>(w), sy = yW / static_cast<float>(h);
+        Image want = blockCounts(w, h, c.xUL, c.yUL, c.xW, c.yW);
+        const float sx = c.xW / static_cast<float>(w), sy = c.yW / static_cast<float>(h);
         auto at = [](float s, std::uint32_t i, float o) { return std::fma(s, static_cast<float>(i), o); };
+        auto probe = [&](float x, float y) { return juliaPixel(julia.c, julia.ci, x, y, 64); };
+        // The probes of the block at (row0, col0) with its lower edge and
+        // middle `bottom` and `middle` rows down.
+        auto uniform = [&](std::uint32_t row0, std::uint32_t col0, std::uint32_t bottom, std::uint32_t middle) {
+            const float xl = at(sx, col0, c.xUL), xr = at(sx, col0 + 16, c.xUL), xm = at(sx, col0 + 8, c.xUL);
+            const float yt = at(-sy, row0, c.yUL), yb = at(-sy, row0 + bottom, c.yUL);
+            const std::int32_t tl = probe(xl, yt);
+            return probe(xl, yb) == tl && probe(xr, yt) == tl && probe(xr, yb) == tl &&
+                   probe(xm, at(-sy, row0 + middle, c.yUL)) == tl;
+        };
         int filled = 0;
         for (std::uint32_t row0 = 0; row0 < h; row0 += 16) {
             const std::uint32_t bh = std::min(16u, h - row0);
             for (std::uint32_t col0 = 0; col0 < w; col0 += 16) {
-                const float xl = at(sx, col0, xUL), xr = at(sx, col0 + 16, xUL), xm = at(sx, col0 + 8, xUL);
-                const float yt = at(-sy, row0, yUL), yb = at(-sy, row0 + bh, yUL), ym = at(-sy, row0 + bh / 2, yUL);
-                const std::int32_t tl = juliaPixel(julia.c, julia.ci, xl, yt, 64);
-                if (juliaPixel(julia.c, julia.ci, xl, yb, 64) != tl || juliaPixel(julia.c, julia.ci, xr, yt, 64) != tl ||
-                    juliaPixel(julia.c, julia.ci, xr, yb, 64) != tl || juliaPixel(julia.c, julia.ci, xm, ym, 64) != tl)
+                const bool same = uniform(row0, col0, bh, bh / 2);
+                bottomShown += same != uniform(row0, col0, 16, bh / 2);
+                middleShown += same != uniform(row0, col0, bh, 8);
+                if (!same)
                     continue;
                 ++filled;
                 for (std::uint32_t k = row0; k < row0 + bh; ++k)
@@ -226,6 +243,8 @@ TEST_F(Renderers, TimedBlocksFillAgreeingProbesWith320)
         EXPECT_GT(filled, 0) << "no block was uniform: the case shows nothing";
         EXPECT_EQ(copy(image, w, h), want) << w << " x " << h;
     }
+    EXPECT_GT(bottomShown, 0) << "no short block decides differently with the lower probes of a full one";
+    EXPECT_GT(middleShown, 0) << "no short block decides differently with the middle probe of a full one";
 }
 
 TEST_F(Renderers, TimedBlockInsideTheSetIs320NotZero)
