@@ -79,6 +79,16 @@ TEST_F(RenderProgram, WritesAnImageOfTheAskedSizeInEveryMode)
         }
 }
 
+TEST_F(RenderProgram, LargestSidesAreAccepted)
+{
+    for (const char* size : {"16384x1", "1x16384"}) {
+        const Outcome r = run(std::string("--size ") + size + " --max-iter 4 -o edge.png");
+        ASSERT_EQ(r.status, 0) << size << ": " << r.err;
+        const QImage img((dir / "edge.png").string().c_str());
+        EXPECT_EQ(std::to_string(img.width()) + "x" + std::to_string(img.height()), size);
+    }
+}
+
 TEST_F(RenderProgram, SameSeedSamePicture)
 {
     ASSERT_EQ(run("--size 64x40 --seed 9 -o a.png").status, 0);
@@ -100,6 +110,8 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
     const BadCase cases[] = {
         {"--size 0x5", "'0x5'"},          {"--size 16385x2", "'16385x2'"}, {"--size 20", "'20'"},
         {"--size -3x4", "'-3x4'"},        {"--size 4x4x4", "'4x4x4'"},     {"--c 1", "'1'"},
+        {"--size 16x0", "'16x0'"},        {"--size 16x16385", "'16x16385'"}, {"--size 16x", "'16x'"},
+        {"--c 1e39,0", "'1e39,0'"},       {"--max-iter -5", "'-5'"},         {"--seed 1.5", "'1.5'"},
         {"--c nan,0", "'nan,0'"},         {"--c 1,inf", "'1,inf'"},        {"--c 0.1,0.2x", "'0.1,0.2x'"},
         {"--max-iter 0", "'0'"},          {"--max-iter 2147483648", "'2147483648'"},
         {"--max-iter ten", "'ten'"},      {"--mode fast", "'fast'"},       {"--seed -1", "'-1'"},
