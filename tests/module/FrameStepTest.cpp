@@ -1,4 +1,4 @@
-#include "FrameFeedback.h"
+#include "Feedback.h"
 #include "ModuleFixture.h"
 #include "ParameterWalk.h"
 
@@ -118,13 +118,13 @@ TEST(ParameterWalk, MarkerCornerTruncatesTowardZero)
 
 class FrameStepTest : public ModuleTest {
 protected:
-    std::vector<FedPrimitive> frameOf(TesmoraView& view)
+    std::vector<DrawnPrimitive> frameOf(TesmoraView& view)
     {
         view._glview->makeCurrentContext();
-        return recordFrame([&] { view.animateOneFrame(); });
+        return recordPrimitives([&] { view.animateOneFrame(); });
     }
 
-    static bool sameColor(const FedVertex& v, float r, float g, float b, float a)
+    static bool sameColor(const DrawnPoint& v, float r, float g, float b, float a)
     {
         return v.r == r && v.g == g && v.b == b && v.a == a;
     }
@@ -134,7 +134,7 @@ protected:
         bool empty() const { return x0 > x1; }
     };
     // Bounds of the polygons of one opaque colour, in window coordinates.
-    static Box polygonsOf(const std::vector<FedPrimitive>& frame, float grey)
+    static Box polygonsOf(const std::vector<DrawnPrimitive>& frame, float grey)
     {
         Box box;
         for (const auto& p : frame) {
@@ -150,13 +150,13 @@ protected:
         return box;
     }
     // The veil: black polygons that reach the right edge of the view.
-    static std::vector<float> veilAlphas(const std::vector<FedPrimitive>& frame, float width, float height)
+    static std::vector<float> veilAlphas(const std::vector<DrawnPrimitive>& frame, float width, float height)
     {
         std::vector<float> alphas;
         for (const auto& p : frame) {
             if (!p.polygon || p.vertices[0].r != 0.0f)
                 continue;
-            const bool reachesCorner = std::any_of(p.vertices.begin(), p.vertices.end(), [&](const FedVertex& v) {
+            const bool reachesCorner = std::any_of(p.vertices.begin(), p.vertices.end(), [&](const DrawnPoint& v) {
                 return std::round(v.x) == width && std::round(v.y) <= height;
             });
             if (reachesCorner)
@@ -258,10 +258,10 @@ TEST_F(FrameStepTest, OldMarkerIsPaintedBlackUnlessTrailsFade)
             EXPECT_EQ(black.x0, old.px);
             EXPECT_EQ(black.y0, old.py);
             // The black square comes before the white one.
-            auto firstBlack = std::find_if(second.begin(), second.end(), [](const FedPrimitive& p) {
+            auto firstBlack = std::find_if(second.begin(), second.end(), [](const DrawnPrimitive& p) {
                 return p.polygon && sameColor(p.vertices[0], 0, 0, 0, 1);
             });
-            auto firstWhite = std::find_if(second.begin(), second.end(), [](const FedPrimitive& p) {
+            auto firstWhite = std::find_if(second.begin(), second.end(), [](const DrawnPrimitive& p) {
                 return p.polygon && sameColor(p.vertices[0], 1, 1, 1, 1);
             });
             EXPECT_LT(firstBlack - second.begin(), firstWhite - second.begin());
