@@ -18,10 +18,10 @@ void queueBlock(EscapeQueue& queue, std::uint32_t* image, std::uint32_t w, std::
                 float step_y)
 {
     const std::uint64_t left = w - col0;
-    const std::int32_t store = left < 16 ? static_cast<std::int32_t>(left) : 16;
+    const std::int32_t store = static_cast<std::int32_t>(left < kBlock ? left : kBlock);
     // Every row of a block has the same real parts; only y and the slots
     // change.
-    EscapeSegment segment = escapeSegment(x_left, step_x * 16.0f, 16, 0.0f, image, store);
+    EscapeSegment segment = escapeSegment(x_left, step_x * static_cast<float>(kBlock), kBlock, 0.0f, image, store);
     for (std::uint32_t i = 0; i < bh; ++i) {
         const std::uint64_t row = row0 + i;
         segment.im = std::fma(-step_y, static_cast<float>(row), y_ul);

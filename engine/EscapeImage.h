@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// Blocks are one chunk of the kernel wide and as many rows high, fewer in
+// the last block row of an image whose height is not a multiple of it.
+inline constexpr std::uint32_t kBlock = 16;
+
 // A zero-filled w x h image from the C allocator, or null when it cannot be
 // had (including a size whose byte count does not fit). An image with no
 // pixels still gets one word, so that null always means failure.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kBlock = 16;
-
 // Rows computed before they are coloured: enough chunks in one batch for the
 // path to interleave even when a row is a single chunk.
 constexpr std::uint32_t kRowsPerBatch = 8;

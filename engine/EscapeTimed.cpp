@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t kBlock = 16;
 constexpr std::uint32_t kUniformFill = 320;
 
 float along(float step, std::uint64_t index, float origin) { return std::fma(step, static_cast<float>(index), origin); }
