@@ -11,6 +11,14 @@ ParseResult parse(std::vector<std::string> arguments, const char* environmentWin
     return parseHostOptions(arguments, environmentWindow);
 }
 
+std::string commandLine(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const auto& a : arguments)
+        line += a + " ";
+    return line;
+}
+
 TEST(HostOptions, GoodCommandLines)
 {
     struct Case {
@@ -31,10 +39,7 @@ TEST(HostOptions, GoodCommandLines)
         {{"--configure"}, nullptr, Mode::Configure},
     };
     for (const Case& c : cases) {
-        std::string line;
-        for (const auto& a : c.arguments)
-            line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(commandLine(c.arguments));
         const ParseResult r = parse(c.arguments, c.environmentWindow);
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(r.options.mode, c.mode);
@@ -94,10 +99,7 @@ TEST(HostOptions, BadInputNamesTheValueAndWhatIsAccepted)
         {{"--record", "d", "--frames", "2", "--configure"}, nullptr, "conflicting"},
     };
     for (const Case& c : cases) {
-        std::string line;
-        for (const auto& a : c.arguments)
-            line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(commandLine(c.arguments));
         const ParseResult r = parse(c.arguments, c.environmentWindow);
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos);

@@ -58,6 +58,14 @@ protected:
     }
     void TearDown() override { ScreenSaverDefaults::setStorageDirectory({}); }
 
+    // Shows the slot's window and waits until the server has mapped it.
+    static void showAndWait(ViewHost::Slot& slot)
+    {
+        ASSERT_NE(slot.window, nullptr) << "no GL context on this display";
+        slot.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    }
+
     static std::size_t litPixels(QWindow& window)
     {
         const QImage image = window.screen()->grabWindow(window.winId()).toImage();
@@ -75,9 +83,7 @@ TEST_F(HostWindowTest, AWindowShowsTheSetAfterAFewFrames)
 {
     ViewHost host(ViewHost::Kind::Window);
     auto& slot = host.addView(nullptr, QSize(320, 240), false);
-    ASSERT_NE(slot.window, nullptr) << "no GL context on this display";
-    slot.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
     EXPECT_TRUE(slot.view->isAnimating());
 
     for (int i = 0; i < 8; ++i)
@@ -90,9 +96,7 @@ TEST_F(HostWindowTest, HiddenViewsStopAndShownViewsStartCleared)
 {
     ViewHost host(ViewHost::Kind::Window);
     auto& slot = host.addView(nullptr, QSize(200, 150), false);
-    ASSERT_NE(slot.window, nullptr);
-    slot.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
     for (int i = 0; i < 4; ++i)
         host.stepAll();
 
@@ -114,9 +118,7 @@ TEST_F(HostWindowTest, AResizedWindowResizesItsView)
 {
     ViewHost host(ViewHost::Kind::Window);
     auto& slot = host.addView(nullptr, QSize(200, 150), false);
-    ASSERT_NE(slot.window, nullptr);
-    slot.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
     host.stepAll();
     slot.window->resize(300, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->bounds().size.width == 300.0f; }, 10000));
@@ -153,9 +155,7 @@ TEST_F(HostWindowTest, FullScreenEndsAtTheFirstInput)
         int ended = -1;
         host.setQuit([&](int status) { ended = status; });
         auto& slot = host.addView(nullptr, QSize(160, 120), false);
-        ASSERT_NE(slot.window, nullptr);
-        slot.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+        ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
         host.stepAll();
         c.input(slot.window);
         EXPECT_EQ(ended, c.ends ? 0 : -1);
@@ -166,9 +166,7 @@ TEST_F(HostWindowTest, KeySOpensTheSettingsModallyWhileFramesGoOn)
 {
     ViewHost host(ViewHost::Kind::Window);
     auto& slot = host.addView(nullptr, QSize(160, 120), false);
-    ASSERT_NE(slot.window, nullptr);
-    slot.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(slot.window));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
 
     QDialog* shown = nullptr;
     std::uint32_t framesWhileShown = 0;

@@ -80,6 +80,17 @@ protected:
         return loaded.get();
     }
 
+    // The test sheet, shown and mapped by the server.
+    QDialog* shownTest()
+    {
+        QDialog* sheet = loadTest();
+        if (sheet) {
+            sheet->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        }
+        return sheet;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<QDialog> loaded;
 };
@@ -162,10 +173,8 @@ TEST_F(SheetTest, MatrixSelectsOneRowOrNone)
 
 TEST_F(SheetTest, MatrixFollowsClicksAndLeavesItsNeighbourAlone)
 {
-    QDialog* sheet = loadTest();
+    QDialog* sheet = shownTest();
     ASSERT_NE(sheet, nullptr);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     Matrix colour, shape;
     ASSERT_TRUE(colour.bind(*sheet, QStringLiteral("colour")));
     ASSERT_TRUE(shape.bind(*sheet, QStringLiteral("shape")));
@@ -184,10 +193,8 @@ TEST_F(SheetTest, MatrixFollowsClicksAndLeavesItsNeighbourAlone)
 
 TEST_F(SheetTest, StepperClampsIntoItsRangeAndSendsItsActionOnEveryChange)
 {
-    QDialog* sheet = loadTest();
+    QDialog* sheet = shownTest();
     ASSERT_NE(sheet, nullptr);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     Stepper count;
     std::vector<QObject*> senders;
     SheetBinder binder(*sheet);
@@ -236,10 +243,8 @@ TEST_F(SheetTest, TextFieldReadsTheLeadingInteger)
 
 TEST_F(SheetTest, BinderSendsButtonActionsAndNamesWhatIsMissing)
 {
-    QDialog* sheet = loadTest();
+    QDialog* sheet = shownTest();
     ASSERT_NE(sheet, nullptr);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     Matrix colour, size;
     Stepper count, wrongKind;
     TextField label, absent;
