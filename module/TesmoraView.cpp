@@ -6,9 +6,11 @@ TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& sur
     : TesmoraSettings(loadSettings()), ScreenSaverView(frame, isPreview)
 {
     // The base view exists before anything of ours, so the child surface is
-    // made right after it; it takes the view's size only through setFrameSize.
+    // made right after it and missed the size the base view was given: it
+    // takes that size here, and every later one through setFrameSize.
     _glview = addSubview(surfaces(GLPixelFormat{}));
     _glviewAllocated = true;
+    _glview->setFrameSize(frame.size);
     _initedGL = false;
 
     setAnimationTimeInterval(kAnimationTimeInterval);

@@ -121,6 +121,19 @@ TEST_F(ViewTest, AResizeBeforeTheChildExistsOnlyResizesTheView)
     EXPECT_FALSE(view->_initedGL);
 }
 
+TEST_F(ViewTest, TheChildTakesTheSizeTheViewIsCreatedWith)
+{
+    // No resize follows the creation: the size it was made with is the
+    // first size the view is given.
+    TesmoraView view(Rect{Point{}, Size{320, 240}}, false, HeadlessChildSurface::factory());
+    EXPECT_EQ(view._glview->frameSize().width, 320.0f);
+    EXPECT_EQ(view._glview->frameSize().height, 240.0f);
+    view.startAnimation();
+    for (int i = 0; i < 5; ++i)
+        view.animateOneFrame();
+    EXPECT_GT(litPixels(view), 0u);
+}
+
 TEST_F(ViewTest, TinyViewsDraw)
 {
     // xscreensaver's preview is a few dozen pixels wide; a window being
