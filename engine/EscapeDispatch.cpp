@@ -3,19 +3,6 @@
 
 #include "CpuFeatures.h"
 
-namespace {
-
-#if defined(__x86_64__)
-bool hasAvx512Dq()
-{
-    // The 16-lane path is built with AVX-512 DQ as well as F.
-    static const bool yes = cpu::hasAvx512() && __builtin_cpu_supports("avx512dq");
-    return yes;
-}
-#endif
-
-}  // namespace
-
 // The one place where the CPU's answers choose the paths.
 EscapePaths availableEscapePaths()
 {
@@ -23,7 +10,7 @@ EscapePaths availableEscapePaths()
 #if defined(__x86_64__)
     if (cpu::hasAvx2Fma())
         paths.path[paths.count++] = &avx2EscapePath();
-    if (hasAvx512Dq())
+    if (cpu::hasAvx512())
         paths.path[paths.count++] = &avx512EscapePath();
 #elif defined(__aarch64__)
     paths.path[paths.count++] = &neonEscapePath();

@@ -10,7 +10,8 @@ bool hasAvx2Fma()
 }
 bool hasAvx512()
 {
-    static const bool yes = __builtin_cpu_supports("avx512f") && hasAvx2Fma();
+    static const bool yes =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && hasAvx2Fma();
     return yes;
 }
 bool hasNeon() { return false; }

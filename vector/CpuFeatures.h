@@ -5,7 +5,7 @@
 namespace cpu {
 
 bool hasAvx2Fma();     // x86-64: AVX2 and FMA3
-bool hasAvx512();      // x86-64: AVX-512 F
+bool hasAvx512();      // x86-64: AVX-512 F and DQ, with AVX2 and FMA3
 bool hasNeon();        // AArch64: always
 
 }  // namespace cpu
