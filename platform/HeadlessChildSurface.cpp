@@ -92,14 +92,5 @@ bool HeadlessChildSurface::growTo(int width, int height)
 std::vector<std::uint8_t> HeadlessChildSurface::readPixels()
 {
     makeCurrentContext();
-    glFinish();
-    const std::size_t rowBytes = static_cast<std::size_t>(pixelWidth_) * 4;
-    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(pixelHeight_));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, pixelWidth_, pixelHeight_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<std::uint8_t> topDown(bottomUp.size());
-    for (int row = 0; row < pixelHeight_; ++row)
-        std::copy_n(&bottomUp[static_cast<std::size_t>(pixelHeight_ - 1 - row) * rowBytes], rowBytes,
-                    &topDown[static_cast<std::size_t>(row) * rowBytes]);
-    return topDown;
+    return readPixelsTopDown(pixelWidth_, pixelHeight_);
 }

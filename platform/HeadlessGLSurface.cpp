@@ -113,17 +113,22 @@ bool HeadlessGLSurface::resize(int width, int height)
     return makeCurrent();
 }
 
+std::vector<std::uint8_t> readPixelsTopDown(int width, int height)
+{
+    glFinish();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<std::uint8_t> topDown(bottomUp.size());
+    for (int row = 0; row < height; ++row)
+        std::memcpy(&topDown[static_cast<std::size_t>(row) * rowBytes],
+                    &bottomUp[static_cast<std::size_t>(height - 1 - row) * rowBytes], rowBytes);
+    return topDown;
+}
+
 std::vector<std::uint8_t> HeadlessGLSurface::readPixels()
 {
     makeCurrent();
-    glFinish();
-    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
-    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height_));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<std::uint8_t> topDown(bottomUp.size());
-    for (int row = 0; row < height_; ++row)
-        std::memcpy(&topDown[static_cast<std::size_t>(row) * rowBytes],
-                    &bottomUp[static_cast<std::size_t>(height_ - 1 - row) * rowBytes], rowBytes);
-    return topDown;
+    return readPixelsTopDown(width_, height_);
 }
