@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <stdexcept>
 
 namespace {
 
@@ -65,7 +64,6 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
     };
     const Size size{static_cast<float>(options.width), static_cast<float>(options.height)};
     TesmoraView view(Rect{Point{}, size}, false, factory);
-    view.setFrameSize(size);
     view.startAnimation();
 
     const std::uint32_t frames = options.frames.value_or(1);

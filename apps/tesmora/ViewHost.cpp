@@ -47,12 +47,10 @@ ViewHost::Slot& ViewHost::addView(QWindow* parent, QSize size, bool isPreview)
         return surface;
     };
     slot->view = std::make_unique<TesmoraView>(Rect{Point{}, sizeOf(size)}, isPreview, factory);
-    slot->surface = made;
     if (made->hasContext()) {
         slot->window = made->window();
         slot->window->installEventFilter(this);
     }
-    slot->view->setFrameSize(sizeOf(size));
     slots_.push_back(std::move(slot));
     return *slots_.back();
 }

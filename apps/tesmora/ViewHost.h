@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointF>
-#include <QRect>
+#include <QSize>
 #include <QTimer>
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QtChildSurface;
 class QWindow;
 class TesmoraView;
 
@@ -29,7 +28,6 @@ public:
 
     struct Slot {
         std::unique_ptr<TesmoraView> view;
-        QtChildSurface* surface = nullptr;
         QWindow* window = nullptr;
     };
 
@@ -37,7 +35,7 @@ public:
     ~ViewHost() override;
 
     // A view on a new GL window of the given size, a child of `parent` when
-    // given. Null window when no GL context could be had (see lastError()).
+    // given. Null window when no GL context could be had.
     Slot& addView(QWindow* parent, QSize size, bool isPreview);
     const std::vector<std::unique_ptr<Slot>>& views() const { return slots_; }
 
