@@ -36,7 +36,6 @@ public:
     // One-time GL state for the current size; expects the child's context current.
     void InitGL();
 
-    // --- configuration sheet (module/ConfigureSheet.cpp) ---
     bool hasConfigureSheet() const;
     // The sheet showing the current settings, owned by the view and reused;
     // nullptr when it cannot be loaded (the next call tries again).
@@ -46,7 +45,6 @@ public:
     void updateConfigureSheet(QObject* sender);
     // Why the last configureSheet() yielded no sheet; empty after a success.
     std::string configureSheetError() const;
-    // --- end of the configuration sheet ---
 
     GLChildSurface* _glview = nullptr;  // owned by the view's subview list
     bool _glviewAllocated = false;
@@ -63,5 +61,4 @@ private:
         void operator()(SheetOutlets* outlets) const;
     };
     std::unique_ptr<SheetOutlets, SheetOutletsDeleter> outlets_;
-    friend struct SheetOutlets;
 };
