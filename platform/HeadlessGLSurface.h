@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-// An OpenGL compatibility context on an off-screen pbuffer, with no display
-// server: Mesa's surfaceless EGL platform. A pbuffer has one colour buffer,
-// so, like the screen surface, its picture persists from frame to frame.
 // The lower-left width x height pixels of the current context's colour
 // buffer, top row first, 4 bytes (R, G, B, A) a pixel, after a glFinish.
 std::vector<std::uint8_t> readPixelsTopDown(int width, int height);
 
+// An OpenGL compatibility context on an off-screen pbuffer, with no display
+// server: Mesa's surfaceless EGL platform. A pbuffer has one colour buffer,
+// so, like the screen surface, its picture persists from frame to frame.
 class HeadlessGLSurface {
 public:
     // Null with a reason in *error when EGL or the context cannot be had.
