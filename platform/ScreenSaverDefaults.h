@@ -21,7 +21,8 @@ public:
     static void setStorageDirectory(std::string directory);
     static std::string storageDirectory();
 
-    // Nothing when the key is missing or holds no string.
+    // Nothing when the key is missing; an integer reads as its decimal text,
+    // as it will once written to the file and read back.
     std::optional<std::string> stringForKey(std::string_view key) const;
     // 0 when the key is missing or does not hold a 32-bit integer.
     std::int32_t integerForKey(std::string_view key) const;
