@@ -2,7 +2,8 @@
 
 #include <X11/Xlib.h>
 
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 

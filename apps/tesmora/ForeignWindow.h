@@ -3,6 +3,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
