@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 set(escape_bench_sources EscapeBench.cpp)
 if(TESMORA_X86_64)
   list(APPEND escape_bench_sources EscapeBenchPeak.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Escape-time images of 1920 x 1088 at c = -0.8 + 0.156i over the full-set
 // window: the block and scan-line renderers against a plain loop of
 // juliaPixel over the same pixels, and each available path on the block

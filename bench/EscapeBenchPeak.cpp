@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with -mavx512f -mfma (x86-64 only); called only when the CPU has
 // AVX-512 F. Twelve independent chains of 16-lane fused multiply-adds, more
 // than the latency (4 cycles) times the units (2) needs, so the loop runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame step as the host runs it, off-screen on llvmpipe: one
 // animateOneFrame() and the wait for the rasteriser threads. CPU time counts
 // every thread of the process, so "cpu/frame" x 45 is the share of one core

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Colorizer.h"
 
 #include <cstdlib>

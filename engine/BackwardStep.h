@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // static: the four-lane paths built for wider instruction sets include this

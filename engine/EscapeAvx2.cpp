@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with -mavx2 -mfma; run only after cpu::hasAvx2Fma() said yes.
 #include "EscapeChunks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with -mavx512f -mavx512dq -mfma; run only after the CPU said it has
 // AVX-512 F and DQ.
 #include "EscapeChunks.h"

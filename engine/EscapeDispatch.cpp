@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EscapeBatch.h"
 #include "EscapeKernels.h"
 

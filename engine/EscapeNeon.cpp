@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AArch64 only, where NEON and its fused multiply-add are always there.
 #include "EscapeChunks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EscapeChunks.h"
 #include "PortableLanes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EscapeBatch.h"
 
 EscapeSegment escapeSegment(float x0, float span, std::int32_t kernelWidth, float y,

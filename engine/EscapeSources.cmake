@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Escape-time kernels and image renderers.
 target_sources(tesmora_engine PRIVATE
     EscapeRenderers.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BackwardStep.h"
 #include "Canvas2D.h"
 #include "Julia.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FourLaneTree.h"
 #include "Julia.h"
 

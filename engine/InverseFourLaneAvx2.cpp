@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Avx2Lanes.h"
 #include "InverseFourLaneImpl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Four-lane inverse iteration over a lane realisation L (PortableLanes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InverseFourLaneImpl.h"
 #include "NeonLanes.h"
 

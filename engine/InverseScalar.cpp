@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BackwardStep.h"
 #include "Julia.h"
 #include "Truncate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Julia.h"
 
 #include "CpuFeatures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ParameterWalk.h"
 #include "TesmoraView.h"
 

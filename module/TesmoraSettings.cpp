@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TesmoraSettings.h"
 
 #include "ScreenSaverDefaults.h"

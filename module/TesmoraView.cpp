@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TesmoraView.h"
 
 #include <GL/gl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A 2-D drawing context: a current colour and rectangle fills, in the

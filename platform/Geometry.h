@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Sizes and rectangles in view units (pixels), as the host hands them out.

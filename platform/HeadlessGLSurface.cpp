@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HeadlessGLSurface.h"
 
 #include <EGL/egl.h>

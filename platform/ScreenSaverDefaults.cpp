@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ScreenSaverDefaults.h"
 
 #include "AtomicWrite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ScreenSaverView.h"
 
 ScreenSaverView::ScreenSaverView(Rect frame, bool isPreview) : frame_(frame), isPreview_(isPreview) {}

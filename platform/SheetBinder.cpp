@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SheetBinder.h"
 
 #include "SheetControls.h"

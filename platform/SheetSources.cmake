@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sheets: dialogs described by Qt Designer files that are loaded by name at
 # run time and connected to their owner by object name.
 target_sources(tesmora_platform PRIVATE SheetLoader.cpp SheetControls.cpp SheetBinder.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Four lanes in an SSE register, with the fused multiply-add of FMA3. Include only from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Float4.h"
 
 #include "PortableLanes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Four single-precision lanes handled as one value. Lane 0 holds the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Four lanes in a NEON register (AArch64, where NEON and its fused

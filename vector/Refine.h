@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The four-lane quotient, root, reciprocal and reciprocal root, written once

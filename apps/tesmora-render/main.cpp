@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EscapeColour.h"
 #include "EscapeKernels.h"
 #include "Julia.h"

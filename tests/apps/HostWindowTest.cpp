@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QtChildSurface.h"
 #include "ScreenSaverDefaults.h"
 #include "TesmoraView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Canvas2D.h"
 #include "Julia.h"
 #include "ScriptedRandom.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BackwardStep.h"
 #include "FourLaneTree.h"
 #include "GLEngineFixture.h"

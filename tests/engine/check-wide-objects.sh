@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Code built for AVX2, AVX-512 or NEON must stay private to its object file:
 # a weak (inline or template) definition there could be the copy the linker
 # keeps for every caller, and then a machine without those instructions

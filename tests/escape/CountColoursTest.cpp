@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EscapeColour.h"
 
 #include <gtest/gtest.h>

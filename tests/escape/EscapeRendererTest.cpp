@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EscapeKernels.h"
 #include "FourLaneReference.h"
 #include "Julia.h"

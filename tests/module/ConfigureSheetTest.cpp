@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HeadlessChildSurface.h"
 #include "ParameterWalk.h"
 #include "ScreenSaverDefaults.h"

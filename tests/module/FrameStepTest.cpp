@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Feedback.h"
 #include "ModuleFixture.h"
 #include "ParameterWalk.h"

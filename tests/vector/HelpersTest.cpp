@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Estimate.h"
 #include "Float4.h"
 #include "Truncate.h"
