@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ScreenSaverDefaults.h"
 
-#include "AtomicWrite.h"
+#include "OutputFile.h"
 #include "IniText.h"
 
 #include <QDir>
