@@ -19,6 +19,11 @@ struct FourLaneFrame {
     std::uint32_t* yring;
     std::uint32_t* pt;
     std::uint32_t ptbufMax;
+    // Where the drawn points go, column and row pairs in the order drawn,
+    // pointCapacity of them at most; *pointCount counts them.
+    std::int32_t* points;
+    std::uint32_t* pointCount;
+    std::uint32_t pointCapacity;
 };
 
 struct FourLaneStep {

@@ -43,7 +43,7 @@ const FourLanePath& bestFourLanePath()
 
 namespace {
 
-FourLaneFrame frameOf(Julia& julia, float dx, float dy)
+FourLaneFrame frameOf(Julia& julia, float dx, float dy, Julia::PixelPoint* points, std::uint32_t* count)
 {
     const bool ring = julia.trailLength != 0;
     return FourLaneFrame{julia.c,
@@ -55,7 +55,10 @@ FourLaneFrame frameOf(Julia& julia, float dx, float dy)
                          ring ? julia.xptbuf.get() : nullptr,
                          ring ? julia.yptbuf.get() : nullptr,
                          &julia.pt,
-                         julia.ptbufMax};
+                         julia.ptbufMax,
+                         reinterpret_cast<std::int32_t*>(points),
+                         count,
+                         Julia::kSlotsPerFrame};
 }
 
 }  // namespace
@@ -67,6 +70,7 @@ void Julia::inverseJuliavfrWithSize(Size size, std::uint32_t frameNum)
     const float dx = xW / static_cast<float>(W);
     const float dy = yW / static_cast<float>(H);
 
+    framePointCount_ = 0;
     const std::uint32_t branchBits = static_cast<std::uint32_t>(::random());
     const Rgb color = frameColor(frameNum);
     if (trailLength != 0)
@@ -74,7 +78,7 @@ void Julia::inverseJuliavfrWithSize(Size size, std::uint32_t frameNum)
     glColor3f(color.red, color.green, color.blue);
 
     const FourLanePath& path = bestFourLanePath();
-    const FourLaneFrame frame = frameOf(*this, dx, dy);
+    const FourLaneFrame frame = frameOf(*this, dx, dy, framePoints_.get(), &framePointCount_);
     Float4 z;
     Float4 zi;
     if (!path.burnIn(frame, branchBits, &z, &zi))
@@ -87,5 +91,5 @@ void Julia::inverseJuliavfrWithSize(Size size, std::uint32_t frameNum)
 
 void Julia::applyvfrWithZ(Float4 z, Float4 zi, float dx, float dy, std::uint32_t depth)
 {
-    bestFourLanePath().tree(frameOf(*this, dx, dy), z, zi, depth);
+    bestFourLanePath().tree(frameOf(*this, dx, dy, framePoints_.get(), &framePointCount_), z, zi, depth);
 }

@@ -108,8 +108,14 @@ struct FourLaneRenderer {
                 }
                 *frame.pt = p;
             }
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < 4; ++lane) {
+                if (*frame.pointCount < frame.pointCapacity) {
+                    std::int32_t* point = frame.points + 2 * (*frame.pointCount)++;
+                    point[0] = column[lane];
+                    point[1] = row[lane];
+                }
                 glVertex2i(column[lane], row[lane]);
+            }
             const Next n = backwardStep(C, CI, Z, ZI);
             if (depth != 0) {
                 draw(n.z, n.zi, depth - 1);

@@ -30,6 +30,7 @@ void Julia::inverseJuliafrWithSize(Size size, std::uint32_t frameNum)
     const float dx = xW / static_cast<float>(W);
     const float dy = yW / static_cast<float>(H);
 
+    framePointCount_ = 0;
     std::uint32_t branchBits = static_cast<std::uint32_t>(::random());
     const Rgb color = frameColor(frameNum);
     if (trailLength != 0)
@@ -73,6 +74,8 @@ void Julia::applyfWithZ(float z, float zi, float dx, float dy, std::uint32_t dep
     const std::int32_t row = rowOf(zi, dy);
     if (trailLength != 0)
         recordPoint(column, row);
+    if (framePointCount_ < kSlotsPerFrame)
+        framePoints_[framePointCount_++] = PixelPoint{column, row};
     glVertex2i(column, row);
     const ScalarPoint next = scalarBackwardStep(z, zi, c, ci);
     if (depth != 0) {

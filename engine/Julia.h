@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class Canvas2D;
 
@@ -54,6 +55,15 @@ public:
     void setColorizer(std::unique_ptr<Colorizer> newColorizer);
     void toggleLightBlur();
 
+    // A drawn point: its pixel column and row, as handed to the GL.
+    struct PixelPoint {
+        std::int32_t column;
+        std::int32_t row;
+    };
+    // The points the last inverse-iteration frame drew, in the order drawn;
+    // empty when its burn-in found no orbit.
+    std::span<const PixelPoint> framePoints() const { return {framePoints_.get(), framePointCount_}; }
+
     // Inverse iteration (the animation).
     void juliaInvWithSize(Size size, std::uint32_t frameNum);
     void inverseJuliafrWithSize(Size size, std::uint32_t frameNum);
@@ -86,6 +96,10 @@ public:
             pt = 0;
     }
     void erasePass() const;
+
+private:
+    std::unique_ptr<PixelPoint[]> framePoints_ = std::make_unique<PixelPoint[]>(kSlotsPerFrame);
+    std::uint32_t framePointCount_ = 0;
 };
 
 // 1 when this machine has a four-lane float unit with fused multiply-add that

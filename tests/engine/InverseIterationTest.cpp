@@ -47,6 +47,17 @@ TEST_P(InverseFrameTest, DrawsOneTreeInTheFrameColour)
     EXPECT_EQ(julia.pt, 0u) << "no ring, nothing recorded";
 }
 
+// The points the engine hands out for a frame are the ones GL drew, in the
+// order drawn.
+TEST_P(InverseFrameTest, FramePointsAreTheDrawnPoints)
+{
+    const auto drawn = frame(7);
+    const auto kept = julia.framePoints();
+    ASSERT_EQ(kept.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        ASSERT_TRUE(samePixel(drawn[i], kept[i].column, kept[i].row)) << i;
+}
+
 TEST_P(InverseFrameTest, FrameZeroIsBlack)
 {
     for (const DrawnPoint& p : frame(0))
