@@ -40,12 +40,17 @@ void TesmoraView::setFrameSize(Size size)
 
 void TesmoraView::startAnimation()
 {
+    clearPicture();
+    ScreenSaverView::startAnimation();
+}
+
+void TesmoraView::clearPicture()
+{
     _glview->makeCurrentContext();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFlush();
     _glview->frameFlushed();
-    ScreenSaverView::startAnimation();
 }
 
 void TesmoraView::stopAnimation() { ScreenSaverView::stopAnimation(); }

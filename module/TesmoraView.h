@@ -36,6 +36,8 @@ public:
     void animateOneFrame() override;
     // One-time GL state for the current size; expects the child's context current.
     void InitGL();
+    // Paints the whole surface black and shows it: every run starts so.
+    void clearPicture();
 
     bool hasConfigureSheet() const;
     // The sheet showing the current settings, owned by the view and reused;
