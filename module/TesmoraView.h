@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "FadeSchedule.h"
 #include "GLChildSurface.h"
 #include "Julia.h"
 #include "ScreenSaverView.h"
 #include "TesmoraSettings.h"
+#include "TileGrid.h"
+#include "TrailFade.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QDialog;
 class QObject;
@@ -20,6 +26,17 @@ class QObject;
 // The settings (trailType, trailLength, pathType, k) are the fields of the
 // TesmoraSettings base, loaded first of all at creation; they change only
 // then and when the configuration sheet is accepted.
+//
+// A frame comes in two forms that give the same picture. The light one,
+// which the host runs, fades only the 64 x 64 tiles that can still hold
+// light, with a constant-colour blend; draws plain 2-pixel points where the
+// GL draws its smoothed 1-pixel points exactly so (it asks once, by
+// drawing both); and shows only the tiles the frame changed. The plain one
+// fades the whole view under a black quad, keeps the smoothed points and
+// shows the whole picture: the form the picture is defined by, kept so
+// that the tests can hold the light one against it. Both take fading
+// trails on to black alike (FadeSchedule.h), which needs the record of
+// where and when each frame drew that the light frame keeps anyway.
 class TesmoraView : public TesmoraSettings, public ScreenSaverView {
 public:
     // The 1/45 s the host waits between frames.
@@ -49,6 +66,15 @@ public:
     // Why the last configureSheet() yielded no sheet; empty after a success.
     std::string configureSheetError() const;
 
+    // The light frame (true), or the plain one it is checked against.
+    bool lightFrame = true;
+    // Fading trails go on to black (FadeSchedule.h); false gives the bare
+    // product, whose stalled levels stay for ever, for comparisons.
+    bool fadeToBlack = true;
+    // Whether this context draws smoothed 1-pixel points exactly as plain
+    // 2-pixel ones; asked once, by the first InitGL that gets an answer.
+    std::function<std::optional<bool>()> pointProbe;
+
     GLChildSurface* _glview = nullptr;  // owned by the view's subview list
     bool _glviewAllocated = false;
     bool _initedGL = false;
@@ -58,6 +84,26 @@ public:
     std::uint32_t frameNum = 0;
 
 private:
+    void fadePicture(Size size);
+    // Starts the frame's record of changed tiles, from scratch when the
+    // picture may hold what the record does not know of.
+    void beginTiles(Size size);
+    void showFrame();
+
+    std::optional<bool> plainPointsAlike_;
+    TileGrid tiles_;
+    TrailFade trailFade_;
+    FadeSchedule fadeSchedule_;
+    std::uint32_t scheduledLength_ = 0;
+    bool scheduled_ = false;
+    std::uint64_t fadedFrames_ = 0;
+    // Whether tiles_ knows what the picture holds, and the trail setting it
+    // was kept under.
+    bool tilesKnown_ = false;
+    std::uint32_t tiledTrailType_ = 0;
+    std::uint32_t tiledTrailLength_ = 0;
+    std::vector<Julia::PixelPoint> erased_;
+
     // The sheet's dialog and controls; defined next to the sheet's code.
     struct SheetOutlets;
     struct SheetOutletsDeleter {
