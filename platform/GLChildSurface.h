@@ -7,7 +7,8 @@
 #include <memory>
 
 // What a view asks of its drawing surface. Nothing here asks for double
-// buffering: the picture must persist from one frame to the next.
+// buffering: the picture must persist from one frame to the next (a
+// surface may keep it in a back buffer that it never swaps).
 struct GLPixelFormat {
     bool accelerated = true;
     int colorSize = 16;  // minimum; the largest available is preferred
