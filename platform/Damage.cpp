@@ -15,6 +15,40 @@ int pixelEdge(double units, double ratio, int limit, bool up)
     return pixels >= limit ? limit : static_cast<int>(pixels);
 }
 
+long long areaOf(const PixelRect& r) { return static_cast<long long>(r.width) * r.height; }
+
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b)
+{
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return PixelRect{x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+// Joins the pair whose bounding box adds the fewest pixels, as long as that
+// is fewer than a call is worth. A few dozen rectangles at most: the
+// quadratic search is nothing beside one call.
+void joinNeighbours(std::vector<PixelRect>* rects)
+{
+    while (rects->size() > 1) {
+        long long fewest = Damage::kPixelsPerCall;
+        std::size_t first = 0, second = 0;
+        for (std::size_t i = 0; i < rects->size(); ++i)
+            for (std::size_t j = i + 1; j < rects->size(); ++j) {
+                const PixelRect& a = (*rects)[i];
+                const PixelRect& b = (*rects)[j];
+                const long long added = areaOf(boundingBox(a, b)) - areaOf(a) - areaOf(b);
+                if (added < fewest) {
+                    fewest = added;
+                    first = i;
+                    second = j;
+                }
+            }
+        if (first == second)
+            return;
+        (*rects)[first] = boundingBox((*rects)[first], (*rects)[second]);
+        rects->erase(rects->begin() + static_cast<std::ptrdiff_t>(second));
+    }
+}
+
 }  // namespace
 
 std::vector<PixelRect> Damage::take(int width, int height, double ratio)
@@ -38,18 +72,6 @@ std::vector<PixelRect> Damage::take(int width, int height, double ratio)
             rects.push_back(PixelRect{0, 0, width, height});
         return rects;
     }
-    if (rects.size() > kMostRects) {
-        PixelRect box = rects.front();
-        int right = box.x + box.width, top = box.y + box.height;
-        for (const PixelRect& r : rects) {
-            box.x = std::min(box.x, r.x);
-            box.y = std::min(box.y, r.y);
-            right = std::max(right, r.x + r.width);
-            top = std::max(top, r.y + r.height);
-        }
-        box.width = right - box.x;
-        box.height = top - box.y;
-        rects.assign(1, box);
-    }
+    joinNeighbours(&rects);
     return rects;
 }

@@ -18,9 +18,12 @@ struct PixelRect {
 // shown (GLChildSurface::addDamage), for the surface to show them.
 class Damage {
 public:
-    // Each show call copies its rectangles one by one; past this many the
-    // bounding box is one copy and costs less than the calls.
-    static constexpr std::size_t kMostRects = 24;
+    // Showing a rectangle costs a call and its pixels: with Mesa's software
+    // GLX under Xvfb about 35 us of program and server time a call (23 and
+    // 12) against 0.19 ns a pixel in the server, so a call is worth some
+    // 180000 pixels. Two rectangles are shown as their bounding box when
+    // that adds fewer pixels than this.
+    static constexpr long long kPixelsPerCall = 131072;
 
     void add(Rect changed) { marked_.push_back(changed); }
     // Marks the whole picture, whatever else is marked.
@@ -28,9 +31,9 @@ public:
 
     // The marked rectangles in the pixels of a width x height buffer at
     // `ratio` pixels per view unit: grown outwards to whole pixels, clipped
-    // to the buffer, the empty ones dropped; their bounding box when there
-    // are more than kMostRects; the whole buffer when nothing was marked.
-    // Forgets them.
+    // to the buffer, the empty ones dropped, and joined pairwise into
+    // bounding boxes while that saves more than it adds (kPixelsPerCall);
+    // the whole buffer when nothing was marked. Forgets them.
     std::vector<PixelRect> take(int width, int height, double ratio);
 
 private:

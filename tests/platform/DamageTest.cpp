@@ -42,15 +42,33 @@ TEST(Damage, MarkedRectanglesBecomeWholePixelsOfTheBuffer)
     }
 }
 
-TEST(Damage, ManyRectanglesOrTheWholeBecomeOne)
+TEST(Damage, NeighboursAreShownTogetherWhenThatCostsLessThanACall)
 {
-    Damage damage;
-    for (int i = 0; i <= static_cast<int>(Damage::kMostRects); ++i)
-        damage.add(Rect{{static_cast<float>(i * 3), static_cast<float>(i)}, {2, 2}});
-    const auto many = damage.take(1000, 1000, 1.0);
-    const int last = static_cast<int>(Damage::kMostRects);
-    EXPECT_EQ(many, (std::vector<PixelRect>{{0, 0, last * 3 + 2, last + 2}}));
+    struct Case {
+        const char* what;
+        std::vector<Rect> marked;
+        std::vector<PixelRect> shown;
+    };
+    const Case cases[] = {
+        {"side by side", {{{0, 0}, {64, 64}}, {{64, 0}, {64, 64}}}, {{0, 0, 128, 64}}},
+        {"overlapping", {{{0, 0}, {64, 64}}, {{32, 32}, {64, 64}}}, {{0, 0, 96, 96}}},
+        {"a row with gaps", {{{0, 0}, {64, 64}}, {{128, 0}, {64, 64}}, {{320, 0}, {64, 64}}}, {{0, 0, 384, 64}}},
+        {"far apart: two calls cost less than the pixels between",
+         {{{0, 0}, {64, 64}}, {{1500, 1500}, {64, 64}}},
+         {{0, 0, 64, 64}, {1500, 1500, 64, 64}}},
+        {"two groups",
+         {{{0, 0}, {64, 64}}, {{1500, 1500}, {64, 64}}, {{64, 0}, {64, 64}}, {{1500, 1436}, {64, 64}}},
+         {{0, 0, 128, 64}, {1500, 1436, 64, 128}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Damage damage;
+        for (const Rect& r : c.marked)
+            damage.add(r);
+        EXPECT_EQ(damage.take(2000, 2000, 1.0), c.shown);
+    }
 
+    Damage damage;
     damage.add(Rect{{1, 1}, {2, 2}});
     damage.addWhole();
     EXPECT_EQ(damage.take(30, 20, 1.0), (std::vector<PixelRect>{{0, 0, 30, 20}}));
