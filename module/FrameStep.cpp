@@ -80,23 +80,27 @@ void TesmoraView::animateOneFrame()
     fractal->juliaInvWithSize(size, n);
 
     glFlush();
-    tiles_.touchSquare(marker.px, marker.py, kMarkerSide, true);
     tiles_.touchPoints(erased_, false);
-    tiles_.touchPoints(fractal->framePoints(), true);
+    for (TileGrid* grid : {&tiles_, &cells_}) {
+        grid->touchSquare(marker.px, marker.py, kMarkerSide, true);
+        grid->touchPoints(fractal->framePoints(), true);
+    }
     showFrame();
 }
 
 void TesmoraView::beginTiles(Size size)
 {
-    tiles_.beginFrame();
     const Size known = tiles_.size();
-    if (!tilesKnown_ || known.width != size.width || known.height != size.height) {
-        // A resized view keeps its old picture, whatever it holds.
-        tiles_.reset(size, false);
-    } else if (trailType != tiledTrailType_ || trailLength != tiledTrailLength_) {
-        // What the old setting left may need a longer fade than the new
-        // one allows for.
-        tiles_.lightAll();
+    for (TileGrid* grid : {&tiles_, &cells_}) {
+        grid->beginFrame();
+        if (!tilesKnown_ || known.width != size.width || known.height != size.height) {
+            // A resized view keeps its old picture, whatever it holds.
+            grid->reset(size, false);
+        } else if (trailType != tiledTrailType_ || trailLength != tiledTrailLength_) {
+            // What the old setting left may need a longer fade than the new
+            // one allows for.
+            grid->lightAll();
+        }
     }
     tilesKnown_ = true;
     tiledTrailType_ = trailType;
@@ -129,11 +133,11 @@ void TesmoraView::fadePicture(Size size)
         glEnd();
     }
 
-    // The tiles left alone for quietAfter frames hold nothing the product
-    // still lowers: a level less is all the fade can do there. A tile drawn
+    // The cells left alone for quietAfter frames hold nothing the product
+    // still lowers: a level less is all the fade can do there. A cell drawn
     // in more recently waits, stalled pixels and all, for its turn.
     if (fadeToBlack && fadeSchedule_.floorEvery != 0 && fadedFrames_ % fadeSchedule_.floorEvery == 0)
-        trailFade_.floorStep(tiles_.litAged(fadeSchedule_.quietAfter, lastLit));
+        trailFade_.floorStep(cells_.litAged(fadeSchedule_.quietAfter, lastLit));
 }
 
 void TesmoraView::showFrame()

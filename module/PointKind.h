@@ -12,7 +12,8 @@ struct PointKind {
 // The points the GL set-up asks for: smoothed, of size 1.
 inline constexpr PointKind kSmoothedPoints{true, 1.0f};
 // What many drivers draw for them: a plain 2 x 2 square, without the
-// smoothing stage (on llvmpipe a smoothed point costs over twice as much).
+// smoothing stage (on llvmpipe a 1080p frame's 8192 points and fade cost
+// 17.6 ms drawn smoothed, 7.7 ms drawn plain).
 inline constexpr PointKind kPlainPoints{false, 2.0f};
 
 // Whether the current context draws points of kind `a` exactly as points of

@@ -56,6 +56,7 @@ void TesmoraView::clearPicture()
     glFlush();
     _glview->frameFlushed();
     tiles_.reset(bounds().size, true);
+    cells_.reset(bounds().size, true);
     tilesKnown_ = true;
     tiledTrailType_ = trailType;
     tiledTrailLength_ = trailLength;

@@ -91,7 +91,10 @@ private:
     void showFrame();
 
     std::optional<bool> plainPointsAlike_;
-    TileGrid tiles_;
+    // Where the picture can still hold light and what a frame changed; and,
+    // finer, where it has stalled.
+    TileGrid tiles_{64};
+    TileGrid cells_{8};
     TrailFade trailFade_;
     FadeSchedule fadeSchedule_;
     std::uint32_t scheduledLength_ = 0;

@@ -11,13 +11,14 @@ namespace {
 constexpr std::int64_t kPointBefore = 2;
 constexpr std::int64_t kPointAfter = 1;
 
-// The grid covers at most 4194304 units a side (65536 tiles), far more than
-// any view.
-int tilesAcross(float extent)
+// The grid covers at most 4194304 units a side, far more than any view.
+constexpr float kWidest = 4194304.0f;
+
+int tilesAcross(float extent, int side)
 {
     if (!(extent > 0.0f))
         return 0;
-    return static_cast<int>(std::min(std::ceil(static_cast<double>(extent) / TileGrid::kTile), 65536.0));
+    return static_cast<int>(std::ceil(static_cast<double>(std::min(extent, kWidest)) / side));
 }
 
 }  // namespace
@@ -25,10 +26,10 @@ int tilesAcross(float extent)
 void TileGrid::reset(Size size, bool black)
 {
     size_ = size;
-    columns_ = tilesAcross(size.width);
-    rows_ = tilesAcross(size.height);
-    lastColumn_ = static_cast<std::int64_t>(std::ceil(std::min(size.width, 4194304.0f))) - 1;
-    lastRow_ = static_cast<std::int64_t>(std::ceil(std::min(size.height, 4194304.0f))) - 1;
+    columns_ = tilesAcross(size.width, side_);
+    rows_ = tilesAcross(size.height, side_);
+    lastColumn_ = columns_ == 0 ? -1 : static_cast<std::int64_t>(std::ceil(std::min(size.width, kWidest))) - 1;
+    lastRow_ = rows_ == 0 ? -1 : static_cast<std::int64_t>(std::ceil(std::min(size.height, kWidest))) - 1;
     const std::size_t tiles = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
     litAt_.assign(tiles, 0);
     changed_.assign(tiles, false);
@@ -50,10 +51,10 @@ void TileGrid::touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int
     const std::int64_t top = lastRow_;
     if (columns_ == 0 || rows_ == 0 || x1 < 0 || y1 < 0 || x0 > right || y0 > top)
         return;
-    const int c0 = static_cast<int>(std::max<std::int64_t>(x0, 0) / kTile);
-    const int c1 = static_cast<int>(std::min(x1, right) / kTile);
-    const int r0 = static_cast<int>(std::max<std::int64_t>(y0, 0) / kTile);
-    const int r1 = static_cast<int>(std::min(y1, top) / kTile);
+    const int c0 = static_cast<int>(std::max<std::int64_t>(x0, 0) / side_);
+    const int c1 = static_cast<int>(std::min(x1, right) / side_);
+    const int r0 = static_cast<int>(std::max<std::int64_t>(y0, 0) / side_);
+    const int r1 = static_cast<int>(std::min(y1, top) / side_);
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             const std::size_t tile = static_cast<std::size_t>(r) * columns_ + c;
@@ -99,9 +100,14 @@ const std::vector<Rect>& TileGrid::changed()
 void TileGrid::rectanglesOf(const std::vector<bool>& marked)
 {
     rects_.clear();
+    open_.clear();
     for (int r = 0; r < rows_; ++r) {
-        const float y = static_cast<float>(r) * kTile;
-        const float height = std::min<float>(kTile, size_.height - y);
+        const float y = static_cast<float>(r) * side_;
+        const float height = std::min(static_cast<float>(side_), size_.height - y);
+        nowOpen_.clear();
+        // The runs of the row below, left to right, are met in the same
+        // order as this row's: one pass pairs those that match.
+        std::size_t below = 0;
         for (int c = 0; c < columns_;) {
             if (!marked[static_cast<std::size_t>(r) * columns_ + c]) {
                 ++c;
@@ -110,19 +116,18 @@ void TileGrid::rectanglesOf(const std::vector<bool>& marked)
             const int first = c;
             while (c < columns_ && marked[static_cast<std::size_t>(r) * columns_ + c])
                 ++c;
-            const float x = static_cast<float>(first) * kTile;
-            const float width = std::min<float>(static_cast<float>(c - first) * kTile, size_.width - x);
-            // The same run in the row below grows instead of a new rect.
-            bool joined = false;
-            for (Rect& below : rects_) {
-                if (below.origin.x == x && below.size.width == width && below.origin.y + below.size.height == y) {
-                    below.size.height += height;
-                    joined = true;
-                    break;
-                }
-            }
-            if (!joined)
+            const float x = static_cast<float>(first) * side_;
+            const float width = std::min(static_cast<float>(c - first) * side_, size_.width - x);
+            while (below < open_.size() && rects_[open_[below]].origin.x < x)
+                ++below;
+            if (below < open_.size() && rects_[open_[below]].origin.x == x && rects_[open_[below]].size.width == width) {
+                rects_[open_[below]].size.height += height;
+                nowOpen_.push_back(open_[below]);
+            } else {
+                nowOpen_.push_back(rects_.size());
                 rects_.push_back(Rect{Point{x, y}, Size{width, height}});
+            }
         }
+        std::swap(open_, nowOpen_);
     }
 }

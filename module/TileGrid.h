@@ -4,21 +4,28 @@
 #include "Geometry.h"
 #include "Julia.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-// What each frame changes in the picture, in tiles of 64 x 64 view units:
-// the frame that last drew light into each tile, so that fading need only
-// cover the tiles that can still hold a non-black pixel, and the tiles the
-// current frame changed, so that only those need showing.
+// What each frame changes in the picture, in square tiles: the frame that
+// last drew light into each tile, and the tiles the current frame changed.
 //
-// On a typical 1920 x 1080 run with fading trails of 20 frames, about a
-// sixth of the tiles are lit at any time; fading and showing only those
-// costs that fraction of doing the whole view.
+// The view keeps two. Tiles of 64 x 64 units say where fading need go (the
+// tiles that can still hold a non-black pixel) and what a frame must show:
+// on a 1920 x 1080 run with fading trails of 20 frames a quarter to a third
+// of them are lit at a time, and with erased trails a frame changes a tenth
+// of them; fading and showing only those costs that fraction of doing the
+// whole view. Cells of 8 x 8 say where every pixel has been left alone long
+// enough to have stalled (FadeSchedule.h); their size is a trade: in a
+// run at length 200 about half the stalled pixels lie in a 64 x 64 tile
+// drawn in since, a seventh in such a cell, each cell a quad to draw.
 class TileGrid {
 public:
-    static constexpr int kTile = 64;
+    explicit TileGrid(int side) : side_(side) {}
+
+    int side() const { return side_; }
 
     // A grid for a view of `size`. With `black` the picture is known to be
     // black; otherwise it may hold anything, and every tile counts as lit
@@ -28,7 +35,11 @@ public:
     void lightAll();
 
     // Starts a frame: nothing is changed yet.
-    void beginFrame() { ++frame_; std::fill(changed_.begin(), changed_.end(), false); }
+    void beginFrame()
+    {
+        ++frame_;
+        std::fill(changed_.begin(), changed_.end(), false);
+    }
 
     // Marks the tiles that points drawn at these vertices touch; with `lit`
     // they drew light (the frame's points), otherwise black (erased
@@ -49,10 +60,11 @@ public:
 
 private:
     void touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, bool lit);
-    // Runs of marked tiles along each row, joined with the same run of the
-    // row below.
+    // Runs of marked tiles along each row, each joined with the same run of
+    // the row below.
     void rectanglesOf(const std::vector<bool>& marked);
 
+    int side_;
     Size size_;
     int columns_ = 0;
     int rows_ = 0;
@@ -63,4 +75,6 @@ private:
     std::vector<bool> changed_;
     std::vector<bool> marked_;
     std::vector<Rect> rects_;
+    std::vector<std::size_t> open_;  // rects_ of the row below, by run
+    std::vector<std::size_t> nowOpen_;
 };

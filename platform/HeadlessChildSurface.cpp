@@ -87,12 +87,19 @@ bool HeadlessChildSurface::growTo(int width, int height)
     return true;
 }
 
-void HeadlessChildSurface::addDamage(Rect changed) { damage_.add(changed); }
+void HeadlessChildSurface::addDamage(Rect changed)
+{
+    damage_.add(changed);
+    const double x0 = std::max(0.0f, changed.origin.x), y0 = std::max(0.0f, changed.origin.y);
+    const double x1 = std::min(size_.width, changed.origin.x + changed.size.width);
+    const double y1 = std::min(size_.height, changed.origin.y + changed.size.height);
+    if (x1 > x0 && y1 > y0)
+        markedArea_ += (x1 - x0) * (y1 - y0);
+}
 
 void HeadlessChildSurface::frameFlushed()
 {
     const std::vector<PixelRect> rects = damage_.take(pixelWidth_, pixelHeight_, 1.0);
-    ++presents_;
     if (!keepShown_)
         return;
     const int width = surface_->width(), height = surface_->height();
@@ -106,7 +113,6 @@ void HeadlessChildSurface::frameFlushed()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, shownWidth_);
     for (const PixelRect& r : rects) {
-        shownPixels_ += static_cast<std::uint64_t>(r.width) * r.height;
         glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
                      &shown_[(static_cast<std::size_t>(r.y) * shownWidth_ + r.x) * 4]);
     }

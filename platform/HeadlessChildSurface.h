@@ -31,9 +31,9 @@ public:
     // What a display would show, laid out as readPixels(): black where
     // nothing was shown yet.
     std::vector<std::uint8_t> shownPixels() const;
-    // frameFlushed() calls, and the pixels they showed while keepShown.
-    std::uint64_t presents() const { return presents_; }
-    std::uint64_t shownPixelCount() const { return shownPixels_; }
+    // The area of the rectangles addDamage() was given, within the view:
+    // how much of the picture its drawers said they changed.
+    double markedArea() const { return markedArea_; }
 
     // The view's part of the picture, top row first, R, G, B, A a pixel.
     std::vector<std::uint8_t> readPixels();
@@ -58,6 +58,5 @@ private:
     std::vector<std::uint8_t> shown_;  // bottom row first, the whole buffer
     int shownWidth_ = 0;
     int shownHeight_ = 0;
-    std::uint64_t presents_ = 0;
-    std::uint64_t shownPixels_ = 0;
+    double markedArea_ = 0.0;
 };

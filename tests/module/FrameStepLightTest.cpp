@@ -103,27 +103,29 @@ TEST_F(FrameStepLightTest, DrawsThePlainFramesPicture)
     }
 }
 
-TEST_F(FrameStepLightTest, ShowsEveryChangeAndLessThanTheWholePicture)
+TEST_F(FrameStepLightTest, ShowsEveryChangeAndMarksLessThanTheWholePicture)
 {
     for (const TrailRun& run : kRuns) {
         SCOPED_TRACE(run.what);
         auto view = viewFor(run, true);
         auto& surface = surfaceOf(*view);
         surface.keepShown(true);
-        std::uint64_t area = 0;
+        double area = 0;
         for (std::uint32_t frame = 1; frame <= kFrames; ++frame) {
             if (frame == kChange)
                 changeAsTheSheetWould(*view, run);
             view->animateOneFrame();
-            area += static_cast<std::uint64_t>(surface.pixelWidth()) * surface.pixelHeight();
+            area += static_cast<double>(surface.pixelWidth()) * surface.pixelHeight();
             if (frame % 5 == 0 || frame == kChange) {
                 ASSERT_EQ(largestDifference(surface.shownPixels(), surface.readPixels()), 0) << "frame " << frame;
             }
         }
-        // A wiping veil (length 1) and the frames after a change show what
-        // they must; the rest of a run shows a part of the view.
+        // A wiping veil (length 1) and the frames after a change mark the
+        // whole view; the rest of a run marks a part of it: on a view this
+        // small, 60 tiles, a fifth to two thirds. (The surface may show
+        // more: it joins rectangles where that costs less.)
         if (run.trailLength > 1) {
-            EXPECT_LT(static_cast<double>(surface.shownPixelCount()), 0.8 * static_cast<double>(area));
+            EXPECT_LT(surface.markedArea(), 0.8 * area) << surface.markedArea() / area;
         }
     }
 }

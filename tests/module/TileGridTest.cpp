@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -28,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Box& b)
 
 TileGrid gridOf(float width, float height)
 {
-    TileGrid grid;
+    TileGrid grid(64);
     grid.reset(Size{width, height}, true);
     grid.beginFrame();
     return grid;
@@ -83,6 +84,41 @@ TEST(TileGrid, RectanglesJoinRunsAcrossRowsOnlyWhenTheyMatch)
     EXPECT_EQ(boxes(grid.changed()), (std::vector<Box>{{0, 128, 64, 72}}));
 }
 
+// The rectangles cover exactly the marked tiles, each once, on random
+// marks of small cells over a view that is not a whole number of them.
+TEST(TileGrid, RectanglesCoverTheMarkedTilesExactlyOnce)
+{
+    std::srand(5);
+    for (int round = 0; round < 50; ++round) {
+        // The last column and row of cells are 4 to 7 units: the marks, at
+        // units 1 to 3 of a cell, lie inside the view.
+        const int width = 8 * (6 + std::rand() % 25) + 4 + std::rand() % 4;
+        const int height = 8 * (4 + std::rand() % 12) + 4 + std::rand() % 4;
+        TileGrid grid(8);
+        grid.reset(Size{static_cast<float>(width), static_cast<float>(height)}, true);
+        grid.beginFrame();
+        const int columns = (width + 7) / 8, rows = (height + 7) / 8;
+        std::vector<int> marked(static_cast<std::size_t>(columns) * rows, 0);
+        for (int i = 0; i < columns * rows / 3; ++i) {
+            const int c = std::rand() % columns, r = std::rand() % rows;
+            grid.touchSquare(c * 8 + 2, r * 8 + 2, 1, true);
+            marked[static_cast<std::size_t>(r) * columns + c] = 1;
+        }
+        std::vector<int> covered(marked.size(), 0);
+        for (const Rect& rect : grid.changed()) {
+            // Whole tiles, except where the view ends.
+            ASSERT_EQ(static_cast<int>(rect.origin.x) % 8, 0);
+            ASSERT_EQ(static_cast<int>(rect.origin.y) % 8, 0);
+            for (int y = static_cast<int>(rect.origin.y); y < rect.origin.y + rect.size.height; y += 8)
+                for (int x = static_cast<int>(rect.origin.x); x < rect.origin.x + rect.size.width; x += 8)
+                    ++covered[static_cast<std::size_t>(y / 8) * columns + x / 8];
+        }
+        for (std::size_t i = 0; i < marked.size(); ++i)
+            ASSERT_EQ(covered[i], marked[i]) << "round " << round << " tile " << i % columns << ", " << i / columns
+                                             << " of " << columns << " x " << rows;
+    }
+}
+
 TEST(TileGrid, AgesCountFramesSinceTheLastLight)
 {
     TileGrid grid = gridOf(256, 64);
@@ -111,7 +147,7 @@ TEST(TileGrid, AgesCountFramesSinceTheLastLight)
 
 TEST(TileGrid, AnUnknownPictureIsLitEverywhere)
 {
-    TileGrid grid;
+    TileGrid grid(64);
     grid.reset(Size{130, 64}, false);
     grid.beginFrame();
     EXPECT_EQ(boxes(grid.litAged(1, 1)), (std::vector<Box>{{0, 0, 130, 64}}));
@@ -120,7 +156,7 @@ TEST(TileGrid, AnUnknownPictureIsLitEverywhere)
     EXPECT_EQ(boxes(grid.changed()), (std::vector<Box>{{0, 0, 130, 64}}));
     EXPECT_EQ(boxes(grid.litAged(0, 0)), (std::vector<Box>{{0, 0, 130, 64}}));
 
-    TileGrid empty;
+    TileGrid empty(8);
     empty.reset(Size{0, 0}, false);
     empty.beginFrame();
     const Julia::PixelPoint origin{0, 0};
