@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ForeignWindow.h"
 #include "HostOptions.h"
+#include "OutputFile.h"
 #include "QtChildSurface.h"
 #include "Recorder.h"
 #include "TesmoraView.h"
@@ -56,6 +57,9 @@ std::string missingDisplay()
 
 int runRecord(const HostOptions& options)
 {
+    // A signal takes the picture being written with it, never leaving half
+    // of one under its final name.
+    removeOutputsOnSignals();
     RecordReport report;
     std::string error;
     if (!recordFrames(options, &report, &error)) {
@@ -63,8 +67,9 @@ int runRecord(const HostOptions& options)
         return 1;
     }
     std::printf("tesmora: %zu frames of %dx%d, %u pictures in %s; frame step median %.2f ms wall, %.2f ms cpu\n",
-                report.wallMilliseconds.size(), options.width, options.height, report.picturesWritten,
-                options.recordDirectory.c_str(), median(report.wallMilliseconds), median(report.cpuMilliseconds));
+                static_cast<std::size_t>(report.wallMilliseconds.count()), options.width, options.height,
+                report.picturesWritten, options.recordDirectory.c_str(), report.wallMilliseconds.median(),
+                report.cpuMilliseconds.median());
     return 0;
 }
 
