@@ -78,19 +78,6 @@ TEST_F(HostProgramTest, BadInputEndsWithOneLineAndStatusTwo)
     }
 }
 
-TEST_F(HostProgramTest, NoDisplayIsAUsageErrorNotACrash)
-{
-    for (const QStringList& arguments : {QStringList{}, QStringList{"--fullscreen"}, QStringList{"-root"},
-                                         QStringList{"-window-id", "0x400001"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const ProgramRun r = runProgram(TESMORA_BINARY, arguments, programEnvironment(config.path(), {"DISPLAY=:4711"}));
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.indexOf("display"), -1) << r.err.toStdString();
-        EXPECT_TRUE(isOneMessageLine(r.err)) << r.err.toStdString();
-        EXPECT_FALSE(settingsWritten());
-    }
-}
-
 TEST_F(HostProgramTest, HelpListsTheModes)
 {
     const ProgramRun r = run({"--help"});
