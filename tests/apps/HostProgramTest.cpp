@@ -27,6 +27,8 @@ TEST_F(HostProgramTest, RecordWritesTheFramesItPromises)
     const QString dir = output.path() + "/frames";
     const ProgramRun r = run({"--record", dir, "--frames", "6", "--every", "2", "--size", "64x48", "--seed", "5"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("tesmora: 6 frames of 64x48, 3 pictures in " + dir.toUtf8() + "; frame step median "))
+        << r.out.toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files),
               (QStringList{"tesmora-000001.png", "tesmora-000003.png", "tesmora-000005.png"}));
     bool anyLit = false;

@@ -12,8 +12,9 @@ QProcessEnvironment programEnvironment(const QString& home, const QStringList& c
     environment.insert("XDG_RUNTIME_DIR", home);
     environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    // Sanitizer builds: where the program is leak-checked is the tests of
-    // its parts; here what matters is its status and its messages.
+    // Sanitizer builds: Mesa's GLX driver leaves blocks behind at exit that
+    // no suppression can name once it is unloaded (see HostWindowTest); the
+    // program's own code is leak-checked off-screen by the tests of its parts.
     environment.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
     for (const QString& change : changes) {
         if (change.contains('='))
