@@ -138,6 +138,8 @@ TEST_F(DisplayFailureTest, NoDisplayEndsWithOneLineAndStatusTwoNeverQtsAbort)
          "the Wayland display 'tesmora-test-0'"},
         {"QT_QPA_PLATFORM=wayland with no compositor", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=wayland"},
          "the Wayland display 'wayland-0'"},
+        {"a platform Qt does not have (qt6-wayland missing, say)", {"QT_QPA_PLATFORM=nowhere"},
+         "Qt's platform 'nowhere' (Qt's platform plugin 'nowhere' is not installed)"},
     };
     const QStringList windowModes[] = {{}, {"--fullscreen"}, {"--configure"}};
     const QStringList hackModes[] = {{"-root"}, {"-window-id", "0x400001"}};
