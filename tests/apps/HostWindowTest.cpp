@@ -224,16 +224,33 @@ TEST_F(HostWindowTest, WindowIdDrawsIntoAForeignWindow)
     }
 }
 
-TEST_F(HostWindowTest, AWindowIdThatDoesNotExistIsAUsageError)
+TEST_F(HostWindowTest, AWindowIdThatCannotBeDrawnIntoIsAUsageError)
 {
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(config.path()));
-    program.start(TESMORA_BINARY, {"-window-id", "0x1fffffff"});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitCode(), 2);
-    const QByteArray err = program.readAllStandardError();
-    EXPECT_NE(err.indexOf("0x1fffffff"), -1) << err.toStdString();
-    EXPECT_FALSE(QFile::exists(config.path() + "/Tesmora.ini"));
+    XTestWindow inputOnly(10, 10, 200, 100, XTestWindow::Kind::InputOnlyWindow);
+    ASSERT_TRUE(inputOnly.valid());
+    struct Case {
+        const char* name;
+        QString id;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no such window", "0x1fffffff", "no X11 window 0x1fffffff"},
+        {"an InputOnly window, which shows nothing drawn into it", QString::fromStdString(inputOnly.idText()),
+         "is InputOnly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(config.path()));
+        program.start(TESMORA_BINARY, {"-window-id", c.id});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 2);
+        const QByteArray err = program.readAllStandardError();
+        EXPECT_TRUE(err.startsWith("tesmora: ") && err.count('\n') == 1) << err.toStdString();
+        EXPECT_NE(err.indexOf(c.id.toUtf8()), -1) << err.toStdString();
+        EXPECT_NE(err.indexOf(c.says), -1) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(config.path() + "/Tesmora.ini"));
+    }
 }
 
 }  // namespace
