@@ -162,7 +162,8 @@ private:
                 const std::uint32_t* cols = &s_.wanted[line * columns_];
                 const std::uint64_t imageRow = first_ + line / kGridRows * kBlock + line % kGridRows;
                 EscapeSegment seg{};
-                seg.im = std::fma(-image_.stepY, static_cast<float>(imageRow), image_.yUL);
+                seg.im[0] = std::fma(-image_.stepY, static_cast<float>(imageRow), image_.yUL);
+                seg.rows = 1;
                 for (std::uint32_t i = 0; i < n; i += kBlock) {
                     const std::uint32_t lanes = std::min(kBlock, n - i);
                     for (std::uint32_t l = 0; l < kBlock; ++l)

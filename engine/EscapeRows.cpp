@@ -122,10 +122,12 @@ bool EscapeRows::blockRows(std::uint64_t first, std::uint32_t count, std::uint32
     for (std::uint64_t row0 = first - first % kBlock; row0 < end; row0 += kBlock) {
         const std::uint64_t top = std::max(row0, first);
         const std::uint64_t bottom = std::min(row0 + kBlock, end);
+        float ims[kBlock];
+        blockRowIms(ims, top, static_cast<std::uint32_t>(bottom - top), yUL_, stepY_);
         for (std::uint64_t col0 = 0; col0 < w_; col0 += kBlock) {
             const float x_left = along(stepX_, col0, xUL_);
             queueBlock(queue, out, first, w_, top, static_cast<std::uint32_t>(bottom - top), col0, x_left, stepX_,
-                       yUL_, stepY_);
+                       ims);
         }
         queue.flush();
         colours_->colour(out + (top - first) * w_, (bottom - top) * w_);
@@ -196,6 +198,8 @@ bool EscapeRows::timedRows(std::uint64_t first, std::uint32_t count, std::uint32
         const float y_top = down(stepY_, row0, yUL_);
         const float y_bottom = down(stepY_, row0 + bh, yUL_);
         const float y_mid = down(stepY_, row0 + bh / 2, yUL_);
+        float ims[kBlock];
+        blockRowIms(ims, row0, bh, yUL_, stepY_);
         for (std::uint64_t col0 = 0; col0 < w_; col0 += kBlock) {
             const float x_left = along(stepX_, col0, xUL_);
             const float x_right = along(stepX_, col0 + kBlock, xUL_);
@@ -210,7 +214,7 @@ bool EscapeRows::timedRows(std::uint64_t first, std::uint32_t count, std::uint32
                 for (std::uint64_t row = row0; row < row0 + bh; ++row)
                     std::fill_n(out + (row - first) * w_ + col0, columns, kUniformFill);
             } else {
-                queueBlock(queue, out, first, w_, row0, bh, col0, x_left, stepX_, yUL_, stepY_);
+                queueBlock(queue, out, first, w_, row0, bh, col0, x_left, stepX_, ims);
             }
         }
     }

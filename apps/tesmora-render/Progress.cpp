@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Progress.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -12,30 +13,29 @@ constexpr auto kEvery = std::chrono::milliseconds(250);
 
 }  // namespace
 
-Progress::Progress(bool terminal)
-    : terminal_(terminal)
+Progress::Progress(std::FILE* out, bool terminal, Clock::time_point start)
+    : out_(out), terminal_(terminal), start_(start)
 {
 }
 
 Progress::~Progress() { clear(); }
 
-void Progress::update(std::uint32_t done, std::uint32_t total)
+void Progress::update(std::uint32_t done, std::uint32_t total, Clock::time_point now)
 {
-    const Clock::time_point now = Clock::now();
-    if (!terminal_ || done == 0 || done >= total || now - start_ < kQuiet || now - last_ < kEvery)
+    if (!terminal_ || done == 0 || done >= total || now - start_ < kQuiet || (shown_ && now - last_ < kEvery))
         return;
     last_ = now;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double left = elapsed * (total - done) / done;
-    char when[32];
-    if (left < 60)
-        std::snprintf(when, sizeof when, "%.0f s", left + 0.5);
+    const long seconds = std::lround(left);
+    char when[48];
+    if (seconds < 60)
+        std::snprintf(when, sizeof when, "%ld s", seconds);
     else
-        std::snprintf(when, sizeof when, "%.0f min %02.0f s", static_cast<double>(static_cast<long>(left) / 60),
-                      static_cast<double>(static_cast<long>(left) % 60));
-    std::fprintf(stderr, "\rtesmora-render: %u%% done, about %s left\033[K", static_cast<unsigned>(100.0 * done / total),
+        std::snprintf(when, sizeof when, "%ld min %02ld s", seconds / 60, seconds % 60);
+    std::fprintf(out_, "\rtesmora-render: %u%% done, about %s left\033[K", static_cast<unsigned>(100.0 * done / total),
                  when);
-    std::fflush(stderr);
+    std::fflush(out_);
     shown_ = true;
 }
 
@@ -43,7 +43,7 @@ void Progress::clear()
 {
     if (!shown_)
         return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    std::fputs("\r\033[K", out_);
+    std::fflush(out_);
     shown_ = false;
 }

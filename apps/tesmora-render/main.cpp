@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         return cannotWrite(o, file.error(), false);
     const StreamSettings settings{o.threads != 0 ? o.threads : processors(), bandRowsFor(o.width, EscapeRows::kAlign),
                                   o.compression};
-    Progress progress(::isatty(STDERR_FILENO) == 1);
+    Progress progress(stderr, ::isatty(STDERR_FILENO) == 1);
     const StreamOutcome outcome =
         streamBands(rows, o.mode == RenderMode::Timed ? &timedColours : nullptr, png, settings,
                     [&](std::uint32_t done, std::uint32_t total) { progress.update(done, total); });

@@ -498,18 +498,17 @@ TEST_F(RenderProgram, ATallImageStreamsInLittleMemory)
     EXPECT_EQ(h, 65536u);
 }
 
-TEST_F(RenderProgram, AProgressLineOnATerminalOnlyAndClearedAtTheEnd)
+TEST_F(RenderProgram, AShortRenderOnATerminalPrintsNothing)
 {
-    // A render of a few seconds, standard error a terminal: a line with the
-    // share done and the time left, rewritten in place and then erased.
+    // Standard error a terminal: a render well under a second has no
+    // progress line (ProgressTest has the line of a longer one).
     int terminal = -1;
     const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0)
             ::_exit(120);
-        ::execl(TESMORA_RENDER, TESMORA_RENDER, "--size", "3000x3000", "--max-iter", "3000", "--c", "-0.1,0.1",
-                "--threads", "1", "-o", "slow.png", static_cast<char*>(nullptr));
+        ::execl(TESMORA_RENDER, TESMORA_RENDER, "--size", "64x64", "-o", "quick.png", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;
@@ -519,9 +518,8 @@ TEST_F(RenderProgram, AProgressLineOnATerminalOnlyAndClearedAtTheEnd)
     int raw = 0;
     ::waitpid(pid, &raw, 0);
     ::close(terminal);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << seen;
-    EXPECT_TRUE(testing::internal::RE::PartialMatch(seen, "\rtesmora-render: [0-9]+% done, about [0-9]+")) << seen;
-    EXPECT_TRUE(seen.ends_with("\r\033[K")) << seen;
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << seen;
+    EXPECT_EQ(seen, "");
 }
 
 }  // namespace
