@@ -67,25 +67,21 @@ bool list(std::string_view s, T* out, std::size_t count, Parse parse)
     return true;
 }
 
-bool parseC(std::string_view s, RenderOptions& o)
+// Two numbers separated by a comma, into a and b only if both are good.
+template <class T, class Parse>
+bool pair(std::string_view s, T& a, T& b, Parse parse)
 {
-    float c[2];
-    if (!list(s, c, 2, finiteFloat))
+    T v[2];
+    if (!list(s, v, 2, parse))
         return false;
-    o.cRe = c[0];
-    o.cIm = c[1];
+    a = v[0];
+    b = v[1];
     return true;
 }
 
-bool parseCenter(std::string_view s, RenderOptions& o)
-{
-    double c[2];
-    if (!list(s, c, 2, finiteReal))
-        return false;
-    o.centerX = c[0];
-    o.centerY = c[1];
-    return true;
-}
+bool parseC(std::string_view s, RenderOptions& o) { return pair(s, o.cRe, o.cIm, finiteFloat); }
+
+bool parseCenter(std::string_view s, RenderOptions& o) { return pair(s, o.centerX, o.centerY, finiteReal); }
 
 bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0; }
 
@@ -276,8 +272,8 @@ std::string renderUsage()
            "  --threads N        threads to render and compress with, 1 to 256 (default: one per\n"
            "                     processor); the image is the same for any number\n"
            "  --compression L    PNG compression level, 0 (none) to 9 (smallest, slowest)\n"
-           "                     (default 1: on these pictures higher levels take two to three\n"
-           "                     times longer for files 5% smaller)\n"
+           "                     (default 1: on these pictures level 6 takes about twice as\n"
+           "                     long for files 2 to 10% smaller)\n"
            "  --seed S           seed of the random palette, 0 to 4294967295 (default 1)\n"
            "  -o, --output FILE  where to write the PNG image (default julia.png); a file there\n"
            "                     is replaced only once the new image is complete\n"
