@@ -161,16 +161,18 @@ private:
                     continue;
                 const std::uint32_t* cols = &s_.wanted[line * columns_];
                 const std::uint64_t imageRow = first_ + line / kGridRows * kBlock + line % kGridRows;
-                EscapeSegment seg{};
-                seg.im[0] = std::fma(-image_.stepY, static_cast<float>(imageRow), image_.yUL);
-                seg.rows = 1;
+                const float im = std::fma(-image_.stepY, static_cast<float>(imageRow), image_.yUL);
                 for (std::uint32_t i = 0; i < n; i += kBlock) {
                     const std::uint32_t lanes = std::min(kBlock, n - i);
+                    EscapeSegment& seg = queue.next();
                     for (std::uint32_t l = 0; l < kBlock; ++l)
                         seg.start[l] = s_.re[cols[i + std::min(l, lanes - 1)]];
+                    seg.im[0] = im;
+                    seg.step16 = 0.0f;
                     seg.out = slots + next + i;
+                    seg.rowStride = 0;
+                    seg.rows = 1;
                     seg.width = static_cast<std::int32_t>(lanes);
-                    queue.add(seg);
                 }
                 next += n;
             }
