@@ -30,7 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -200,11 +200,18 @@ void GuessVsBlock(benchmark::State& state)
     constexpr std::uint32_t w = 1920, h = 1080, kBand = 32;
     const EscapeRows block(julia, EscapeKind::Block, w, h), guess(julia, EscapeKind::Guess, w, h);
     std::vector<std::uint32_t> a(std::size_t{w} * h), b(a.size());
+    // This thread's processor time: on a shared machine the wall clock
+    // also counts the time others took.
+    auto cpuSeconds = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
     auto render = [&](const EscapeRows& rows, std::vector<std::uint32_t>& out) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuSeconds();
         for (std::uint32_t first = 0; first < h; first += kBand)
             rows.rows(first, std::min(kBand, h - first), out.data() + std::size_t{first} * w);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return cpuSeconds() - start;
     };
     double blockTime = 0, guessTime = 0;
     for (auto _ : state) {

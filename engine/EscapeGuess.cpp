@@ -13,8 +13,9 @@ namespace {
 
 // Blocks are halved down to this side; one whose probes still differ has all
 // its pixels computed. Measured at 1920 x 1080 over eight windows and
-// parameters at maxIter 256 and 1000, halving on to 2 x 2 was 2 to 13% slower
-// than stopping at 4 x 4 and guessed up to 25% more pixels wrong.
+// parameters at maxIter 256, halving on to 2 x 2 took 3 to 16% longer than
+// stopping at 4 x 4 and guessed up to half again as many pixels wrong;
+// stopping at 8 x 8 guessed fewer wrong but took up to 5% longer again.
 constexpr std::uint32_t kSmallest = 4;
 // Grid rows of one block row: its 16 rows and the first row below it.
 constexpr std::uint32_t kGridRows = kBlock + 1;
@@ -40,6 +41,7 @@ struct Scratch {
     std::vector<float> re;
     std::vector<Block> blocks;
     std::vector<Block> next;
+    std::vector<Block> dense;
 };
 
 // The probes and pixels of the block rows of one call. Each block row has a
@@ -93,14 +95,33 @@ public:
             }
             computeWanted();
             next.clear();
-            for (const Block& b : blocks) {
-                const std::uint32_t tl = count(b.row, b.r0, b.c0);
-                if (count(b.row, b.r0 + b.bh, b.c0) == tl && count(b.row, b.r0, b.c0 + s) == tl &&
-                    count(b.row, b.r0 + b.bh, b.c0 + s) == tl && count(b.row, b.r0 + b.bh / 2, b.c0 + s / 2) == tl) {
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                const Block& b = blocks[i];
+                // A block of 16 none of whose quarters agree is detail
+                // throughout, as at the boundary of a dust: it is computed
+                // whole, as the block renderer computes it, rather than in
+                // scattered probes with a state kept for every pixel.
+                if (s == kBlock / 2 && (i == 0 || !sameParent(blocks[i - 1], b))) {
+                    std::size_t end = i;
+                    bool anyAgrees = false;
+                    for (; end < blocks.size() && sameParent(blocks[end], b); ++end)
+                        anyAgrees = anyAgrees || agreed(blocks[end], s);
+                    if (!anyAgrees) {
+                        const Block d{b.row, 0, b.c0 - b.c0 % kBlock, heightOf(b.row)};
+                        // Known already for the probes of its neighbours:
+                        // the next batch computes them all.
+                        for (std::uint32_t r = 0; r < d.bh; ++r)
+                            std::fill_n(&s_.states[at(d.row, r, d.c0)], kBlock, kKnown);
+                        dense_.push_back(d);
+                        i = end - 1;
+                        continue;
+                    }
+                }
+                if (agreed(b, s)) {
                     // The only pixels of the block computed so far are its
                     // own probes; pixels that later levels compute in it
                     // overwrite the guess with their own counts.
-                    fill(b, s, tl);
+                    fill(b, s, count(b.row, b.r0, b.c0));
                 } else if (s == kSmallest) {
                     for (std::uint32_t r = b.r0; r < b.r0 + b.bh; ++r)
                         for (std::uint32_t c = b.c0; c < b.c0 + s && c < image_.w; ++c)
@@ -122,6 +143,19 @@ public:
     }
 
 private:
+    static bool sameParent(const Block& a, const Block& b)
+    {
+        return a.row == b.row && a.c0 / kBlock == b.c0 / kBlock;
+    }
+
+    // Whether the block's five probes have one count.
+    bool agreed(const Block& b, std::uint32_t s) const
+    {
+        const std::uint32_t tl = count(b.row, b.r0, b.c0);
+        return count(b.row, b.r0 + b.bh, b.c0) == tl && count(b.row, b.r0, b.c0 + s) == tl &&
+               count(b.row, b.r0 + b.bh, b.c0 + s) == tl && count(b.row, b.r0 + b.bh / 2, b.c0 + s / 2) == tl;
+    }
+
     std::size_t at(std::uint32_t row, std::uint32_t r, std::uint32_t c) const
     {
         return (std::size_t{row} * kGridRows + r) * columns_ + c;
@@ -144,16 +178,26 @@ private:
     }
 
     // Every wanted point's count, sixteen points of one grid row to a chunk,
-    // all in one batch so that the path has many chunks to interleave.
+    // and the dense blocks, all in one batch so that the path has many
+    // chunks to interleave.
     void computeWanted()
     {
-        if (pending_ == 0)
+        if (pending_ == 0 && dense_.empty())
             return;
         std::uint32_t* slots = s_.slots.data();
         std::memset(slots, 0, pending_ * sizeof(std::uint32_t));
         const std::size_t lines = std::size_t{rows_} * kGridRows;
         {
             EscapeQueue queue(image_.cRe, image_.cIm, image_.maxIter);
+            for (const Block& d : dense_) {
+                float ims[kBlock];
+                blockRowIms(ims, first_ + std::uint64_t{d.row} * kBlock, d.bh, image_.yUL, image_.stepY);
+                for (std::uint32_t r = 0; r < d.bh; ++r)
+                    std::fill_n(&s_.counts[at(d.row, r, d.c0)], kBlock, 0u);
+                const float x_left = std::fma(image_.stepX, static_cast<float>(d.c0), image_.xUL);
+                queueBlock(queue, &s_.counts[at(d.row, 0, 0)], 0, columns_, 0, d.bh, d.c0, x_left, image_.stepX, ims);
+            }
+            dense_.clear();
             std::size_t next = 0;
             for (std::size_t line = 0; line < lines; ++line) {
                 const std::uint32_t n = s_.wantedCount[line];
@@ -203,6 +247,7 @@ private:
     std::uint32_t columns_;
     Scratch& s_;
     std::size_t pending_ = 0;
+    std::vector<Block>& dense_ = s_.dense;  // blocks of 16 computed whole
 };
 
 }  // namespace
