@@ -76,6 +76,14 @@ bool haveGL(const ViewHost::Slot& slot)
     return false;
 }
 
+// What the command line says of the frames: their interval and the figures.
+void applyFrameOptions(ViewHost& host, const HostOptions& options)
+{
+    host.setDelay(options.delayMicroseconds);
+    host.showFps(options.fps);
+    host.setFrameLimit(options.frames);
+}
+
 int runWindow(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Window);
@@ -84,7 +92,7 @@ int runWindow(QApplication& app, const HostOptions& options)
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora"));
     slot.window->show();
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
@@ -101,7 +109,7 @@ int runFullscreen(QApplication& app, const HostOptions& options)
         slot.window->setCursor(Qt::BlankCursor);
         slot.window->showFullScreen();
     }
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
@@ -127,12 +135,12 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
             slot.window->resize(*now);
         return true;
     });
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
 
-int runConfigure(QApplication& app)
+int runConfigure(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Embedded);
     auto& slot = host.addView(nullptr, QSize(320, 240), true);
@@ -140,10 +148,11 @@ int runConfigure(QApplication& app)
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora preview"));
     slot.window->show();
+    applyFrameOptions(host, options);
     host.start();
-    int status = 0;
+    int status = 1;
     QTimer::singleShot(0, &app, [&] {
-        status = host.openSettings(*slot.view) ? 0 : 1;
+        status = host.configure(slot);
         QCoreApplication::exit(status);
     });
     app.exec();
@@ -159,10 +168,14 @@ int main(int argc, char** argv)
     if (!parsed.error.empty())
         return usageError(parsed.error);
     const HostOptions& options = parsed.options;
+    overrideSettingsForThisRun(options.settings);
 
     switch (options.mode) {
     case HostOptions::Mode::Help:
-        std::fputs(hostUsage(), stdout);
+        std::fputs(hostUsage().c_str(), stdout);
+        return 0;
+    case HostOptions::Mode::Version:
+        std::puts(hostVersion());
         return 0;
     case HostOptions::Mode::Record:
         seedRandom(options);
@@ -187,7 +200,7 @@ int main(int argc, char** argv)
     switch (options.mode) {
     case HostOptions::Mode::Fullscreen: return runFullscreen(app, options);
     case HostOptions::Mode::Hack: return runEmbedded(app, options, *foreign);
-    case HostOptions::Mode::Configure: return runConfigure(app);
+    case HostOptions::Mode::Configure: return runConfigure(app, options);
     default: return runWindow(app, options);
     }
 }
