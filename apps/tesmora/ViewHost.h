@@ -57,6 +57,8 @@ public:
     // delay set here (none: the views' own).
     void start();
     void setDelay(std::optional<std::uint32_t> microseconds) { delayMicroseconds_ = microseconds; }
+    // The timer's interval in milliseconds, once started.
+    int frameInterval() const { return timer_.interval(); }
     // Frames per second and CPU load drawn over every view after its frame.
     void showFps(bool show) { showFps_ = show; }
     // One frame for every running view; what the timer calls.
