@@ -138,7 +138,9 @@ TEST_F(SheetTest, WithoutOverrideFindsTheInstalledThenTheBuildTreeDescriptions)
     setSheetDirectoryOverride(QString());
     const QStringList path = sheetSearchPath();
     ASSERT_EQ(path.size(), 2);
-    EXPECT_EQ(path[0], QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tesmora")));
+    // Installed, the program is in libexec/xscreensaver.
+    EXPECT_EQ(path[0],
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/tesmora")));
     // The module's own description is found without an install.
     QString error;
     EXPECT_NE(loadSheetNamed(QStringLiteral("Tesmora"), &error), nullptr) << error.toStdString();
