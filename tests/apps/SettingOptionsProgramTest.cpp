@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The settings options of the tesmora program: they change the run, never
 // the store.
+#include "ProgramRun.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Ran {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 class SettingOptionsProgramTest : public ::testing::Test {
 protected:
@@ -22,7 +17,7 @@ protected:
 
     // No display: --record needs none, and bad options end before one is
     // looked for.
-    Ran run(const QStringList& arguments)
+    ProgramRun run(const QStringList& arguments)
     {
         QProcessEnvironment environment;
         environment.insert("PATH", qEnvironmentVariable("PATH"));
@@ -30,19 +25,7 @@ protected:
         environment.insert("XDG_CONFIG_HOME", config.path());
         environment.insert("XDG_RUNTIME_DIR", config.path());
         environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(TESMORA_BINARY, arguments);
-        Ran result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return runProgram(TESMORA_BINARY, arguments, environment);
     }
 
     QString storePath() const { return config.filePath(QStringLiteral("Tesmora.ini")); }
@@ -62,7 +45,7 @@ protected:
     QByteArray picture(const QString& name, const QStringList& settings)
     {
         const QString dir = output.filePath(name);
-        const Ran r = run(QStringList{"--record", dir, "--frames", "8", "--every", "8", "--size", "96x64", "--seed",
+        const ProgramRun r = run(QStringList{"--record", dir, "--frames", "8", "--every", "8", "--size", "96x64", "--seed",
                                       "3"} + settings);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         QFile file(dir + "/tesmora-000007.png");
@@ -99,13 +82,13 @@ TEST_F(SettingOptionsProgramTest, BadValuesEndWithOneLineAndStatusTwo)
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Ran r = run(arguments);
+        const ProgramRun r = run(arguments);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.startsWith("tesmora: ")) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_EQ(readStore(), "(none)");
     }
-    const Ran version = run({"--version"});
+    const ProgramRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tesmora " TESMORA_VERSION "\n");
 }

@@ -2,6 +2,8 @@
 // The installed tree and the Debian package, as a user or a distribution
 // gets them: made by cmake --install and cpack from this build, then used
 // from there.
+#include "ProgramRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,27 +22,9 @@
 
 namespace {
 
-struct Ran {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Ran run(const QString& program, const QStringList& arguments, const QString& directory = QDir::rootPath())
+ProgramRun run(const QString& program, const QStringList& arguments, const QString& directory = QDir::rootPath())
 {
-    QProcess process;
-    process.setWorkingDirectory(directory);
-    process.start(program, arguments);
-    Ran result;
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runProgram(program, arguments, {}, directory, 300000);
 }
 
 // Every file and link below `root`, as paths relative to it.
@@ -127,7 +111,7 @@ protected:
 
 TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
 {
-    const Ran install = run(QStringLiteral(CMAKE_COMMAND),
+    const ProgramRun install = run(QStringLiteral(CMAKE_COMMAND),
                             {"--install", TESMORA_BUILD_DIR, "--prefix", prefix.path(), "--strip"});
     ASSERT_EQ(install.status, 0) << install.err.toStdString();
     EXPECT_EQ(treeOf(prefix.path()), kInstalled);
@@ -137,13 +121,13 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(link.canonicalFilePath(), QFileInfo(at("libexec/xscreensaver/tesmora")).canonicalFilePath());
     for (const char* program : {"libexec/xscreensaver/tesmora", "bin/tesmora-render"}) {
-        const Ran file = run(QStringLiteral("file"), {"-L", at(program)});
+        const ProgramRun file = run(QStringLiteral("file"), {"-L", at(program)});
         EXPECT_TRUE(file.out.contains(", stripped")) << file.out.toStdString();
     }
 
     // Started from anywhere, through the link or not.
     for (const char* program : {"bin/tesmora", "libexec/xscreensaver/tesmora"}) {
-        const Ran version = run(at(program), {"--version"}, QDir::tempPath());
+        const ProgramRun version = run(at(program), {"--version"}, QDir::tempPath());
         EXPECT_EQ(version.status, 0) << program;
         EXPECT_EQ(version.out, "tesmora " TESMORA_VERSION "\n");
     }
@@ -151,7 +135,7 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
     // xscreensaver's configuration: well-formed, and every command line it
     // can make is one the installed hack takes.
     const QString xml = at("share/xscreensaver/config/tesmora.xml");
-    const Ran lint = run(QStringLiteral("xmllint"), {"--noout", xml});
+    const ProgramRun lint = run(QStringLiteral("xmllint"), {"--noout", xml});
     EXPECT_EQ(lint.status, 0) << lint.err.toStdString();
     QString problem;
     const std::vector<QStringList> lines = commandLinesOf(xml, &problem);
@@ -161,7 +145,7 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
         SCOPED_TRACE(line.join(u' ').toStdString());
         EXPECT_TRUE(line.startsWith(QStringLiteral("-root")));
         // The options are all read before --version answers.
-        const Ran parsed = run(at("bin/tesmora"), line + QStringList{"--version"});
+        const ProgramRun parsed = run(at("bin/tesmora"), line + QStringList{"--version"});
         EXPECT_EQ(parsed.status, 0) << parsed.err.toStdString();
     }
 
@@ -173,9 +157,9 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
     for (const Page& p : {Page{"bin/tesmora", "share/man/man6/tesmora.6.gz"},
                           Page{"bin/tesmora-render", "share/man/man1/tesmora-render.1.gz"}}) {
         SCOPED_TRACE(p.page);
-        const Ran help = run(at(p.program), {"--help"});
+        const ProgramRun help = run(at(p.program), {"--help"});
         ASSERT_EQ(help.status, 0);
-        const Ran page = run(QStringLiteral("gzip"), {"-dc", at(p.page)});
+        const ProgramRun page = run(QStringLiteral("gzip"), {"-dc", at(p.page)});
         ASSERT_EQ(page.status, 0);
         const QByteArray roff = QByteArray(page.out).replace("\\-", "-");
         EXPECT_TRUE(roff.startsWith(".\\\" SPDX-License-Identifier: MIT\n.TH "));
@@ -222,14 +206,14 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
 #ifdef CPACK_COMMAND
 TEST_F(InstallTest, TheDebianPackageHoldsTheTreeAndNamesWhatItNeeds)
 {
-    const Ran pack = run(QStringLiteral(CPACK_COMMAND), {"-G", "DEB", "-B", prefix.path()}, TESMORA_BUILD_DIR);
+    const ProgramRun pack = run(QStringLiteral(CPACK_COMMAND), {"-G", "DEB", "-B", prefix.path()}, TESMORA_BUILD_DIR);
     ASSERT_EQ(pack.status, 0) << pack.out.toStdString() << pack.err.toStdString();
     const QString deb = prefix.filePath(QStringLiteral("tesmora_" TESMORA_VERSION "_%1.deb"))
                             .arg(QString::fromUtf8(run("dpkg", {"--print-architecture"}).out.trimmed()));
     ASSERT_TRUE(QFileInfo::exists(deb)) << pack.out.toStdString();
     std::printf("%s: %lld bytes\n", qPrintable(QFileInfo(deb).fileName()), QFileInfo(deb).size());
 
-    const Ran contents = run(QStringLiteral("dpkg-deb"), {"--contents", deb});
+    const ProgramRun contents = run(QStringLiteral("dpkg-deb"), {"--contents", deb});
     ASSERT_EQ(contents.status, 0);
     std::fputs(contents.out.constData(), stdout);
     std::set<std::string> files;
@@ -250,7 +234,7 @@ TEST_F(InstallTest, TheDebianPackageHoldsTheTreeAndNamesWhatItNeeds)
     // Unpacked where apt would put it, relative to a root of the test's own.
     const QString root = prefix.filePath(QStringLiteral("root"));
     ASSERT_EQ(run("dpkg-deb", {"--extract", deb, root}).status, 0);
-    const Ran help = run(root + "/usr/libexec/xscreensaver/tesmora", {"--help"});
+    const ProgramRun help = run(root + "/usr/libexec/xscreensaver/tesmora", {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: tesmora"));
     EXPECT_TRUE(QFileInfo(root + "/usr/bin/tesmora").isSymLink());
