@@ -309,7 +309,7 @@ Modes (choose one; the default is a resizable window):
                          as DIR/tesmora-NNNNNN.png, NNNNNN being the frame
                          number counted from 0; prints what the frame step
                          took
-  --configure            open the settings dialog with a small preview that
+  --configure            open the settings dialog over a preview that
                          follows it; exit status 0 when OK saved the
                          settings, 1 otherwise
   -h, --help             show this text

@@ -143,7 +143,9 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
 int runConfigure(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Embedded);
-    auto& slot = host.addView(nullptr, QSize(320, 240), true);
+    // The dialog (about 230 by 290) stands over the middle of the preview:
+    // the preview is wide enough to show the picture on both sides of it.
+    auto& slot = host.addView(nullptr, QSize(720, 405), true);
     if (!haveGL(slot))
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora preview"));
