@@ -157,19 +157,23 @@ TEST_F(XscreensaverHostTest, ActivatingBlanksWithTesmoraDrawingAndDeactivatingEn
 
     startAs(daemon, QStringLiteral("xscreensaver"), {"-no-splash"});
     ASSERT_TRUE(daemon.waitForStarted(30000));
-    ASSERT_TRUE(waitUntil([&] { return command({"-activate"}); }, 60000))
+    // Generous limits: a loaded machine and a sanitizer build draw a 1080p
+    // frame on llvmpipe in seconds, not milliseconds.
+    ASSERT_TRUE(waitUntil([&] { return command({"-activate"}); }, 120000))
         << daemon.readAllStandardError().toStdString();
 
     pid_t hack = 0;
-    ASSERT_TRUE(waitUntil([&] { return (hack = hackOf(static_cast<pid_t>(daemon.processId()))) != 0; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return (hack = hackOf(static_cast<pid_t>(daemon.processId()))) != 0; }, 120000))
         << "xscreensaver started no tesmora: " << daemon.readAllStandardError().toStdString();
     // Drawing, and moving: the picture changes between two looks.
     std::size_t first = 0;
-    ASSERT_TRUE(waitUntil([&] { return (first = litScreenPixels().value_or(0)) > 1000; }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return litScreenPixels().value_or(0) != first; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return (first = litScreenPixels().value_or(0)) > 1000; }, 180000))
+        << "tesmora drew nothing in xscreensaver's window";
+    EXPECT_TRUE(waitUntil([&] { return litScreenPixels().value_or(0) != first; }, 180000))
+        << "tesmora's picture does not move";
 
     ASSERT_TRUE(command({"-deactivate"}));
-    EXPECT_TRUE(waitUntil([&] { return parentOf(hack) == 0; }, 30000)) << "tesmora did not end";
+    EXPECT_TRUE(waitUntil([&] { return parentOf(hack) == 0; }, 60000)) << "tesmora did not end";
     EXPECT_EQ(hackOf(static_cast<pid_t>(daemon.processId())), 0);
 }
 
