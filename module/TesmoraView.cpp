@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces)
-    : TesmoraSettings(loadSettings()), ScreenSaverView(frame, isPreview)
+    : TesmoraSettings(settingsForNewView()), ScreenSaverView(frame, isPreview)
 {
     // The base view exists before anything of ours, so the child surface is
     // made right after it and missed the size the base view was given: it

@@ -18,8 +18,10 @@ class QObject;
 // a child GL surface whose picture persists between frames.
 //
 // The settings (trailType, trailLength, pathType, k) are the fields of the
-// TesmoraSettings base, loaded first of all at creation; they change only
-// then and when the configuration sheet is accepted.
+// TesmoraSettings base, loaded first of all at creation (within the ranges
+// the sheet offers, with the command line's overrides); they change only
+// then, when the configuration sheet is accepted, and in the preview while
+// the sheet is open.
 class TesmoraView : public TesmoraSettings, public ScreenSaverView {
 public:
     // The 1/45 s the host waits between frames.
@@ -46,8 +48,15 @@ public:
     void configureSheetOK(QObject* sender);
     void configureSheetCancel(QObject* sender);
     void updateConfigureSheet(QObject* sender);
+    // Sent by every control of the sheet when the user changes it: the
+    // preview's view follows the controls at once (a live preview), and
+    // Cancel gives it back what it had; a view on a screen waits for OK.
+    void previewConfigureSheet(QObject* sender);
     // Why the last configureSheet() yielded no sheet; empty after a success.
     std::string configureSheetError() const;
+    // Where and why the last OK could not save the settings ("PATH:
+    // reason"); empty when it saved. The view follows them all the same.
+    std::string configureSheetSaveError() const;
 
     GLChildSurface* _glview = nullptr;  // owned by the view's subview list
     bool _glviewAllocated = false;
@@ -58,6 +67,12 @@ public:
     std::uint32_t frameNum = 0;
 
 private:
+    // Takes new settings: the trail ring follows the trail type, and the
+    // picture starts cleared when the type changes or a ring starts anew.
+    void applySettings(const TesmoraSettings& settings);
+    // The sheet was cancelled: a preview gives back the settings it had.
+    void endPreview();
+
     // The sheet's dialog and controls; defined next to the sheet's code.
     struct SheetOutlets;
     struct SheetOutletsDeleter {

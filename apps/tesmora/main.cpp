@@ -67,6 +67,14 @@ bool haveGL(const ViewHost::Slot& slot)
     return false;
 }
 
+// What the command line says of the frames: their interval and the figures.
+void applyFrameOptions(ViewHost& host, const HostOptions& options)
+{
+    host.setDelay(options.delayMicroseconds);
+    host.showFps(options.fps);
+    host.setFrameLimit(options.frames);
+}
+
 int runWindow(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Window);
@@ -75,7 +83,7 @@ int runWindow(QApplication& app, const HostOptions& options)
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora"));
     slot.window->show();
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
@@ -92,7 +100,7 @@ int runFullscreen(QApplication& app, const HostOptions& options)
         slot.window->setCursor(Qt::BlankCursor);
         slot.window->showFullScreen();
     }
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
@@ -118,23 +126,26 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
             slot.window->resize(*now);
         return true;
     });
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
 
-int runConfigure(QApplication& app)
+int runConfigure(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Embedded);
-    auto& slot = host.addView(nullptr, QSize(320, 240), true);
+    // The dialog (about 230 by 290) stands over the middle of the preview:
+    // the preview is wide enough to show the picture on both sides of it.
+    auto& slot = host.addView(nullptr, QSize(720, 405), true);
     if (!haveGL(slot))
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora preview"));
     slot.window->show();
+    applyFrameOptions(host, options);
     host.start();
-    int status = 0;
+    int status = 1;
     QTimer::singleShot(0, &app, [&] {
-        status = host.openSettings(*slot.view) ? 0 : 1;
+        status = host.configure(slot);
         QCoreApplication::exit(status);
     });
     app.exec();
@@ -150,10 +161,14 @@ int main(int argc, char** argv)
     if (!parsed.error.empty())
         return usageError(parsed.error);
     const HostOptions& options = parsed.options;
+    overrideSettingsForThisRun(options.settings);
 
     switch (options.mode) {
     case HostOptions::Mode::Help:
-        std::fputs(hostUsage(), stdout);
+        std::fputs(hostUsage().c_str(), stdout);
+        return 0;
+    case HostOptions::Mode::Version:
+        std::puts(hostVersion());
         return 0;
     case HostOptions::Mode::Record:
         seedRandom(options);
@@ -182,7 +197,7 @@ int main(int argc, char** argv)
     switch (options.mode) {
     case HostOptions::Mode::Fullscreen: return runFullscreen(app, options);
     case HostOptions::Mode::Hack: return runEmbedded(app, options, *foreign);
-    case HostOptions::Mode::Configure: return runConfigure(app);
+    case HostOptions::Mode::Configure: return runConfigure(app, options);
     default: return runWindow(app, options);
     }
 }
