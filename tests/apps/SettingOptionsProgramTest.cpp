@@ -19,13 +19,7 @@ protected:
     // looked for.
     ProgramRun run(const QStringList& arguments)
     {
-        QProcessEnvironment environment;
-        environment.insert("PATH", qEnvironmentVariable("PATH"));
-        environment.insert("HOME", config.path());
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        environment.insert("XDG_RUNTIME_DIR", config.path());
-        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        return runProgram(TESMORA_BINARY, arguments, environment);
+        return runProgram(TESMORA_BINARY, arguments, programEnvironment(config.path()));
     }
 
     QString storePath() const { return config.filePath(QStringLiteral("Tesmora.ini")); }

@@ -24,7 +24,7 @@ namespace {
 
 ProgramRun run(const QString& program, const QStringList& arguments, const QString& directory = QDir::rootPath())
 {
-    return runProgram(program, arguments, {}, directory, 300000);
+    return runProgram(program, arguments, {}, {}, directory, 300000);
 }
 
 // Every file and link below `root`, as paths relative to it.
