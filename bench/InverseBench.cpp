@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,9 +33,25 @@ HeadlessGLSurface& surface()
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, kWidth, 0, kHeight, 0, 1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
         return made;
     }();
     return *s;
+}
+
+// The points as the view draws them today (smoothed, size 1), or plain
+// points of size 2, which this Mesa draws identically.
+void setPoints(bool smooth)
+{
+    if (smooth) {
+        glEnable(GL_POINT_SMOOTH);
+        glPointSize(1.0f);
+    } else {
+        glDisable(GL_POINT_SMOOTH);
+        glPointSize(2.0f);
+    }
 }
 
 std::unique_ptr<Julia> engine(bool fourLane, std::uint32_t trailLength)
@@ -50,30 +67,44 @@ std::unique_ptr<Julia> engine(bool fourLane, std::uint32_t trailLength)
     return julia;
 }
 
-// A whole frame as the screen saver draws it, on llvmpipe: erase pass,
-// burn-in, tree, with the GL calls; glFinish so that the rasteriser's work
-// is counted too, and the CPU time of the whole process, llvmpipe's threads
-// included. Arguments: ring length in frames (0: none), and 1 to draw
-// through the reference renderers (per-point immediate mode), 0 through the
-// array renderers.
+// A whole frame as the screen saver draws it, on llvmpipe with the view's
+// blending: erase pass, burn-in, tree, with the GL calls; glFinish so that
+// the rasteriser's work is counted too, and the CPU time of the whole
+// process, llvmpipe's threads included. Arguments: ring length in frames
+// (0: none); 1 to draw through the reference renderers (per-point immediate
+// mode), 0 through the array renderers; 1 for smoothed points of size 1, 0
+// for plain points of size 2.
 void frame(benchmark::State& state, bool fourLane)
 {
     surface().makeCurrent();
+    setPoints(state.range(2) != 0);
     const auto julia = engine(fourLane, static_cast<std::uint32_t>(state.range(0)));
     julia->referenceDrawing = state.range(1) != 0;
     std::uint32_t frameNum = 1;
+    // A ring filled once, so that the erase pass paints real points, not
+    // 8192 times the pixel (0, 0) of a new ring.
+    for (; frameNum <= julia->trailLength; ++frameNum)
+        julia->juliaInvWithSize(Size{kWidth, kHeight}, frameNum);
+    glFinish();
     for (auto _ : state) {
         julia->juliaInvWithSize(Size{kWidth, kHeight}, frameNum++);
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * (fourLane ? 8188 : 8191));
-    state.SetLabel(julia->referenceDrawing ? "reference" : "arrays");
+    state.SetLabel(std::string(julia->referenceDrawing ? "reference" : "arrays") +
+                   (state.range(2) ? ", smooth" : ", plain 2"));
 }
 
 void BM_ScalarFrame(benchmark::State& state) { frame(state, false); }
 void BM_FourLaneFrame(benchmark::State& state) { frame(state, true); }
-BENCHMARK(BM_ScalarFrame)->ArgsProduct({{0, 20}, {1, 0}})->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FourLaneFrame)->ArgsProduct({{0, 20}, {1, 0}})->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScalarFrame)
+    ->ArgsProduct({{0, 20}, {1, 0}, {1, 0}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourLaneFrame)
+    ->ArgsProduct({{0, 20}, {1, 0}, {1, 0}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The arithmetic of one frame's tree without the GL, as the reference
 // renderers compute it: 8191 scalar steps, or 2047 four-lane steps, one

@@ -3,9 +3,10 @@
 
 // The level-by-level preimage trees over a lane realisation W
 // (PortableLanes, Avx2Lanes8, Avx512Lanes16, NeonLanes). Included once per
-// instruction set; everything stays in this translation unit, and the code
-// calls no inline function of a shared header, only W's intrinsics and the
-// compiler's builtins.
+// instruction set; everything stays in this translation unit: W lives in an
+// anonymous namespace, which keeps every template instantiated with it
+// private here, and nothing else inline from a shared header is called,
+// only W's intrinsics and the compiler's builtins.
 //
 // Every point of a level is independent of the others, so a level is one
 // flat run of points that W takes kLanes at a time: the chain of dependent
@@ -27,7 +28,7 @@ struct TreeLevels {
     using V = typename W::V;
     static constexpr std::uint32_t kLanes = W::kLanes;
 
-    // From the n points at x, y: their steps at sx, sy and the negations of
+    // From kLanes points at x, y: their steps at sx, sy and the negations of
     // those at nx, ny.
     struct ScalarStep {
         V C, CI;
