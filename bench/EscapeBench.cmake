@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 set(escape_bench_sources EscapeBench.cpp)
 if(TESMORA_X86_64)
-  list(APPEND escape_bench_sources EscapeBenchPeak.cpp)
-  set_source_files_properties(EscapeBenchPeak.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-mfma")
+  list(APPEND escape_bench_sources EscapeBenchPeak.cpp EscapeBenchPlainLoop.cpp)
+  set_source_files_properties(EscapeBenchPeak.cpp EscapeBenchPlainLoop.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-mfma")
 endif()
 tesmora_bench(escape_bench SOURCES ${escape_bench_sources} LIBS tesmora_engine)

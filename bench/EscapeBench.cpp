@@ -11,15 +11,26 @@
 // idle or escaped lanes; FmaPeak measures, in the same run, what the FMA
 // units can do at all: its lane_iter_per_s is lane FMAs per second / 6, the
 // fused operations of one step.
+//
+// The yardstick for the block renderer is Plain/N: the plain loop with four
+// 16-lane vectors in flight over the same chunks. Block/N is the engine's
+// whole-image message (its result image allocated and coloured each time);
+// BlockBands/N is the same picture as tesmora-render makes it on one thread,
+// bands of 32 rows computed and coloured into one reused buffer.
+//
+// GuessVsBlock/K renders window K both ways in bands and reports the share
+// of pixels that differ and the time guessing saves.
 
 #include "CpuFeatures.h"
 #include "EscapeBatch.h"
 #include "EscapeKernels.h"
+#include "EscapeRows.h"
 #include "Julia.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -27,6 +38,7 @@
 
 #if defined(__x86_64__)
 double fmaPeakAvx512(std::int64_t rounds, double* sink);
+void plainLoopAvx512(const EscapeBatch& batch);
 #endif
 
 namespace {
@@ -127,6 +139,95 @@ void Block(benchmark::State& state)
     state.SetLabel(bestEscapePath().name);
 }
 
+void BlockBands(benchmark::State& state)
+{
+    Julia& julia = engine(state.range(0));
+    const EscapeRows rows(julia, EscapeKind::Block, kW, kH);
+    constexpr std::uint32_t kBand = 32;
+    std::vector<std::uint32_t> band(std::size_t{kBand} * kW);
+    for (auto _ : state)
+        for (std::uint32_t first = 0; first < kH; first += kBand) {
+            rows.rows(first, std::min(kBand, kH - first), band.data());
+            benchmark::DoNotOptimize(band.data());
+        }
+    BlockWork& work = blockWork();
+    work.run(bestEscapePath(), static_cast<std::int32_t>(state.range(0)));
+    addRates(state, work.usefulLaneIterations(static_cast<std::int32_t>(state.range(0))));
+    state.SetLabel(bestEscapePath().name);
+}
+
+#if defined(__x86_64__)
+void Plain(benchmark::State& state)
+{
+    if (!cpu::hasAvx512()) {
+        state.SkipWithError("no AVX-512 on this CPU");
+        return;
+    }
+    const std::int32_t maxIter = static_cast<std::int32_t>(state.range(0));
+    BlockWork& work = blockWork();
+    for (auto _ : state)
+        for (std::size_t first = 0; first < work.segments.size(); first += 128) {
+            const std::size_t count = std::min<std::size_t>(128, work.segments.size() - first);
+            plainLoopAvx512(EscapeBatch{kC, kCi, maxIter, work.segments.data() + first, static_cast<std::int32_t>(count)});
+        }
+    work.run(bestEscapePath(), maxIter);
+    addRates(state, work.usefulLaneIterations(maxIter));
+}
+#endif
+
+struct GuessCase {
+    float c, ci, xUL, yUL, xW, yW;
+};
+
+// Full views of a dust, of a set with a wide inside and of the rabbit, and
+// a zoom into the dust's boundary, at 1920 x 1080 with square pixels.
+const GuessCase kGuessCases[] = {
+    {-0.8f, 0.156f, -3.5555556f, 2.0f, 7.1111111f, 4.0f},
+    {-0.1f, 0.1f, -3.5555556f, 2.0f, 7.1111111f, 4.0f},
+    {-0.123f, 0.745f, -3.5555556f, 2.0f, 7.1111111f, 4.0f},
+    {-0.8f, 0.156f, -0.3f, 0.9f, 0.6f, 0.3375f},
+};
+
+void GuessVsBlock(benchmark::State& state)
+{
+    const GuessCase& g = kGuessCases[state.range(0)];
+    Julia& julia = engine(state.range(1));
+    julia.juliaAtPointWithReal(g.c, g.ci);
+    julia.xUL = g.xUL;
+    julia.yUL = g.yUL;
+    julia.xW = g.xW;
+    julia.yW = g.yW;
+    constexpr std::uint32_t w = 1920, h = 1080, kBand = 32;
+    const EscapeRows block(julia, EscapeKind::Block, w, h), guess(julia, EscapeKind::Guess, w, h);
+    std::vector<std::uint32_t> a(std::size_t{w} * h), b(a.size());
+    // This thread's processor time: on a shared machine the wall clock
+    // also counts the time others took.
+    auto cpuSeconds = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    auto render = [&](const EscapeRows& rows, std::vector<std::uint32_t>& out) {
+        const double start = cpuSeconds();
+        for (std::uint32_t first = 0; first < h; first += kBand)
+            rows.rows(first, std::min(kBand, h - first), out.data() + std::size_t{first} * w);
+        return cpuSeconds() - start;
+    };
+    double blockTime = 0, guessTime = 0;
+    for (auto _ : state) {
+        blockTime += render(block, a);
+        guessTime += render(guess, b);
+    }
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differing += a[i] != b[i];
+    state.counters["differing_pct"] = 100.0 * static_cast<double>(differing) / static_cast<double>(a.size());
+    state.counters["time_saved_pct"] = 100.0 * (1.0 - guessTime / blockTime);
+    julia.juliaAtPointWithReal(kC, kCi);
+    julia.fullSet();
+}
+BENCHMARK(GuessVsBlock)->ArgsProduct({{0, 1, 2, 3}, {256, 1000}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
 void ScanLine(benchmark::State& state)
 {
     Julia& julia = engine(state.range(0));
@@ -206,6 +307,10 @@ BENCHMARK(FmaPeak)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK(Pixel)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(Block)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Block)->Arg(64)->Arg(256)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BlockBands)->Arg(64)->Arg(256)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+#if defined(__x86_64__)
+BENCHMARK(Plain)->Arg(64)->Arg(256)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+#endif
 BENCHMARK(ScanLine)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(Path)->ArgsProduct({{64, 1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(Path)->ArgsProduct({{64, 256, 1000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MinTime(0.5);

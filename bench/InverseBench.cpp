@@ -2,14 +2,18 @@
 #include "BackwardStep.h"
 #include "FourLaneTree.h"
 #include "HeadlessGLSurface.h"
+#include "InverseTree.h"
 #include "Julia.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,9 +33,25 @@ HeadlessGLSurface& surface()
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, kWidth, 0, kHeight, 0, 1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
         return made;
     }();
     return *s;
+}
+
+// The points as the view draws them today (smoothed, size 1), or plain
+// points of size 2, which this Mesa draws identically.
+void setPoints(bool smooth)
+{
+    if (smooth) {
+        glEnable(GL_POINT_SMOOTH);
+        glPointSize(1.0f);
+    } else {
+        glDisable(GL_POINT_SMOOTH);
+        glPointSize(2.0f);
+    }
 }
 
 std::unique_ptr<Julia> engine(bool fourLane, std::uint32_t trailLength)
@@ -47,28 +67,48 @@ std::unique_ptr<Julia> engine(bool fourLane, std::uint32_t trailLength)
     return julia;
 }
 
-// A whole frame as the screen saver draws it, on llvmpipe: erase pass,
-// burn-in, tree, with the GL calls; glFinish so that the rasteriser's work
-// is counted too.
+// A whole frame as the screen saver draws it, on llvmpipe with the view's
+// blending: erase pass, burn-in, tree, with the GL calls; glFinish so that
+// the rasteriser's work is counted too, and the CPU time of the whole
+// process, llvmpipe's threads included. Arguments: ring length in frames
+// (0: none); 1 to draw through the reference renderers (per-point immediate
+// mode), 0 through the array renderers; 1 for smoothed points of size 1, 0
+// for plain points of size 2.
 void frame(benchmark::State& state, bool fourLane)
 {
     surface().makeCurrent();
+    setPoints(state.range(2) != 0);
     const auto julia = engine(fourLane, static_cast<std::uint32_t>(state.range(0)));
+    julia->referenceDrawing = state.range(1) != 0;
     std::uint32_t frameNum = 1;
+    // A ring filled once, so that the erase pass paints real points, not
+    // 8192 times the pixel (0, 0) of a new ring.
+    for (; frameNum <= julia->trailLength; ++frameNum)
+        julia->juliaInvWithSize(Size{kWidth, kHeight}, frameNum);
+    glFinish();
     for (auto _ : state) {
         julia->juliaInvWithSize(Size{kWidth, kHeight}, frameNum++);
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * (fourLane ? 8188 : 8191));
+    state.SetLabel(std::string(julia->referenceDrawing ? "reference" : "arrays") +
+                   (state.range(2) ? ", smooth" : ", plain 2"));
 }
 
 void BM_ScalarFrame(benchmark::State& state) { frame(state, false); }
 void BM_FourLaneFrame(benchmark::State& state) { frame(state, true); }
-BENCHMARK(BM_ScalarFrame)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FourLaneFrame)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScalarFrame)
+    ->ArgsProduct({{0, 20}, {1, 0}, {1, 0}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourLaneFrame)
+    ->ArgsProduct({{0, 20}, {1, 0}, {1, 0}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// The arithmetic of one frame's tree without the GL: 8191 scalar steps
-// against 2047 four-lane steps on each path.
+// The arithmetic of one frame's tree without the GL, as the reference
+// renderers compute it: 8191 scalar steps, or 2047 four-lane steps, one
+// after the other (the depth-first walk chains them), pixel mapping left out.
 void BM_ScalarTreeSteps(benchmark::State& state)
 {
     float x = 0.1f, y = 0.2f;
@@ -104,3 +144,61 @@ void BM_FourLaneTreeSteps(benchmark::State& state)
 BENCHMARK(BM_FourLaneTreeSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// A root on the set, as a burn-in would leave it.
+struct Root {
+    float x, y;
+    Float4 z, zi;
+};
+Root rootOnTheSet()
+{
+    Root r{0.1f, 0.2f, FillVectorFloat(0.1f, 0.2f, 0.3f, 0.4f), FillVectorFloat(0.2f, -0.1f, 0.3f, 0.5f)};
+    for (int i = 0; i < 64; ++i) {
+        const ScalarPoint p = scalarBackwardStep(r.x, r.y, -0.4f, 0.6f);
+        r.x = (i & 1) ? -p.x : p.x;
+        r.y = (i & 1) ? -p.y : p.y;
+        const FourLaneStep s = portableFourLanePath().step(-0.4f, 0.6f, r.z, r.zi);
+        r.z = s.z;
+        r.zi = s.zi;
+    }
+    return r;
+}
+
+const InverseTreePath& treePath(benchmark::State& state)
+{
+    const InverseTreePaths paths = availableInverseTreePaths();
+    const InverseTreePath& path = *paths.all[std::min<int>(static_cast<int>(state.range(0)), paths.count - 1)];
+    state.SetLabel(path.name);
+    return path;
+}
+
+}  // namespace
+
+// The array renderers' arithmetic for one frame: every level of the tree,
+// the pixel mapping and the points put in drawing order; no burn-in, no GL.
+// Argument: the path, 0 portable, then the wider ones this CPU has.
+void arrayTree(benchmark::State& state, bool fourLane)
+{
+    const InverseTreePath& path = treePath(state);
+    const Root root = rootOnTheSet();
+    InverseTree tree;
+    const std::uint32_t count = fourLane ? InverseTree::kFourLanePoints : InverseTree::kScalarPoints;
+    std::vector<PixelPoint> points(count);
+    const PixelWindow window{-2.0f, 2.0f, 4.0f / kWidth, 4.0f / kHeight};
+    for (auto _ : state) {
+        if (fourLane)
+            tree.fourLanePoints(root.z, root.zi, -0.4f, 0.6f, window, path, points.data());
+        else
+            tree.scalarPoints(root.x, root.y, -0.4f, 0.6f, window, path, points.data());
+        benchmark::DoNotOptimize(points.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_ArrayTreeScalar(benchmark::State& state) { arrayTree(state, false); }
+void BM_ArrayTreeFourLane(benchmark::State& state) { arrayTree(state, true); }
+BENCHMARK(BM_ArrayTreeScalar)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayTreeFourLane)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -6,18 +6,23 @@
 // What the escape-time paths are handed, as plain values only: the paths
 // built for wider instruction sets share no inline code with the rest.
 
-// A run of chunks of 16 points on one horizontal line. The lanes of the
-// first chunk hold `start`; each later chunk adds `step16` to every lane, as
-// the four-lane definition advances its positions, so every path sees the
-// same real parts to the bit.
+// Runs of chunks of 16 points on up to 16 horizontal lines with the same
+// real parts: one row of a scan line, or the rows of a block. The lanes of
+// each line's first chunk hold `start`; each later chunk adds `step16` to
+// every lane, as the four-lane definition advances its positions, so every
+// path sees the same real parts to the bit.
 struct EscapeSegment {
+    static constexpr int kMaxRows = 16;
     alignas(64) float start[16];
+    float im[kMaxRows];  // the imaginary part of each line
     float step16;
-    float im;
-    // Slot of the first point; the points of chunk k land 16 * k further on.
+    // Slot of the first point of the first line; the points of chunk k of
+    // line r land at out + r * rowStride + 16 * k.
     std::uint32_t* out;
-    // Points whose counts are stored. The chunks cover it rounded up to 16,
-    // but nothing is written at or beyond it.
+    std::uint32_t rowStride;
+    std::int32_t rows;
+    // Points per line whose counts are stored. The chunks cover it rounded
+    // up to 16, but nothing is written at or beyond it.
     std::int32_t width;
 };
 
@@ -55,7 +60,11 @@ EscapePaths availableEscapePaths();
 // The widest path that the CPU offers, chosen on first use.
 const EscapePath& bestEscapePath();
 
-// The segment that juliaScanLinev4fWithBuffer would iterate for these
-// arguments: spacing span / kernelWidth, lane positions formed by additions.
+// The one-line segment that juliaScanLinev4fWithBuffer would iterate for
+// these arguments: spacing span / kernelWidth, lane positions formed by
+// additions.
 EscapeSegment escapeSegment(float x0, float span, std::int32_t kernelWidth, float y,
                             std::uint32_t* out, std::int32_t storeWidth);
+// The same, made in place.
+void setEscapeSegment(EscapeSegment& s, float x0, float span, std::int32_t kernelWidth, float y,
+                      std::uint32_t* out, std::int32_t storeWidth);

@@ -45,8 +45,8 @@
 
 namespace {
 
-// Hands out the chunks of a batch in order: segment by segment, each
-// segment's chunks from the left, the lane positions of chunk k formed by k
+// Hands out the chunks of a batch in order: segment by segment, line by
+// line, each line's chunks from the left, the lane positions of chunk k formed by k
 // additions of step16 exactly as the four-lane definition forms them. The
 // positions stay in vectors: written lane by lane and read back whole, they
 // would stall every chunk on a failed store-to-load forward.
@@ -66,20 +66,26 @@ public:
     // lanes; false when the batch is used up.
     bool next(V* re, float& im, std::uint32_t*& out, std::uint32_t& live)
     {
-        while (segment_ < batch_.count && chunk_ * 16 >= batch_.segments[segment_].width) {
-            ++segment_;
+        for (;;) {
+            if (segment_ >= batch_.count)
+                return false;
+            const EscapeSegment& s = batch_.segments[segment_];
+            if (chunk_ * 16 < s.width && row_ < s.rows)
+                break;
             chunk_ = 0;
+            if (++row_ >= s.rows) {
+                row_ = 0;
+                ++segment_;
+            }
         }
-        if (segment_ >= batch_.count)
-            return false;
         const EscapeSegment& s = batch_.segments[segment_];
         for (int v = 0; v < kVectors; ++v) {
             pos_[v] = chunk_ == 0 ? W::loadAligned(s.start + v * W::kLanes) : W::add(pos_[v], W::splat(s.step16));
             re[v] = pos_[v];
         }
         const std::int64_t left = s.width - chunk_ * 16;
-        im = s.im;
-        out = s.out + chunk_ * 16;
+        im = s.im[row_];
+        out = s.out + static_cast<std::uint64_t>(row_) * s.rowStride + chunk_ * 16;
         live = left >= 16 ? 0xFFFFu : (1u << left) - 1u;
         ++chunk_;
         return true;
@@ -88,6 +94,7 @@ public:
 private:
     const EscapeBatch& batch_;
     std::int32_t segment_ = 0;
+    std::int32_t row_ = 0;
     std::int64_t chunk_ = 0;
     V pos_[kVectors];
 };
@@ -104,9 +111,15 @@ struct Survivors {
 
 // Steps a chunk takes before its live points go on lane by lane: long enough
 // that the chunks of points outside the set end on their own, short enough
-// that a chunk with one point inside the set wastes little.
-constexpr std::uint32_t kHandOver = 48;
-constexpr std::uint32_t kSurvivorsFrom = 128;
+// that a chunk with one point inside the set wastes little. Below
+// kSurvivorsFrom chunks run to the end. Measured with AVX-512 on the 1920 x
+// 1088 picture of the benchmark, in useful lane-iterations a second: handing
+// over after 48 steps from maxIter 128 on gave 3.8 G at maxIter 256 and 4.7 G
+// at 1000; chunks to the end 6.0 G and 4.1 G; handing over after 160 steps
+// from 512 on 6.1 G and 5.3 G (96 after 384, 128 after 400, 192 after 600
+// and 256 after 512 within 0.2 G of it).
+constexpr std::uint32_t kHandOver = 160;
+constexpr std::uint32_t kSurvivorsFrom = 512;
 
 template <class W, int K, int N>
 struct EscapeRunner {

@@ -18,15 +18,15 @@ CountColours::CountColours(const Colorizer& colorizer)
     const std::uint32_t period = colorizer.gradientPoints[colorizer.gradientPointCount - 1].position;
     if (period == 0 || period > kLongestTable)
         return;
-    table_.reset(static_cast<std::uint32_t*>(std::malloc(period * sizeof(std::uint32_t))));
+    table_.reset(static_cast<std::uint32_t*>(std::malloc((period + 1) * sizeof(std::uint32_t))));
     if (!table_)
         return;
-    // Slot r holds the colour of the counts r, r + period, ...; slot 0 that
-    // of period itself, since only the count 0 stays black.
-    table_[0] = period;
-    for (std::uint32_t r = 1; r < period; ++r)
+    // Slot r holds the colour of the counts r, r + period, ... for r from 1
+    // to period - 1; slot 0 the count 0 (black) and slot `period` the
+    // multiples of the period, which only the count 0 does not share.
+    for (std::uint32_t r = 0; r <= period; ++r)
         table_[r] = r;
-    colorizer.colorizeScanLineWithBuffer(table_.get(), static_cast<std::int32_t>(period));
+    colorizer.colorizeScanLineWithBuffer(table_.get(), static_cast<std::int32_t>(period + 1));
     period_ = period;
 }
 
@@ -41,11 +41,18 @@ void CountColours::colour(std::uint32_t* words, std::uint64_t count) const
         }
         return;
     }
+    const std::uint32_t* table = table_.get();
+    const std::uint32_t period = period_;
     for (std::uint64_t j = 0; j < count; ++j) {
         const std::uint32_t n = words[j];
-        if (n == 0)
-            continue;
-        // Counts below maxIter are mostly below the period: no division.
-        words[j] = table_[n < period_ ? n : n % period_];
+        // Counts below maxIter are mostly below the period: one look-up, no
+        // division, and no branch on the 0 of the set's inside, which at its
+        // edge would be mispredicted pixel after pixel.
+        if (n < period) [[likely]] {
+            words[j] = table[n];
+        } else {
+            const std::uint32_t r = n % period;
+            words[j] = table[r == 0 ? period : r];
+        }
     }
 }

@@ -15,11 +15,16 @@ public:
     EscapeQueue(const EscapeQueue&) = delete;
     EscapeQueue& operator=(const EscapeQueue&) = delete;
 
-    void add(const EscapeSegment& segment)
+    void add(const EscapeSegment& segment) { next() = segment; }
+
+    // The next segment's place, to be filled in at once, before any other
+    // call: a block's segment is built where it is computed from, not
+    // copied there.
+    EscapeSegment& next()
     {
-        segments_[count_++] = segment;
         if (count_ == kCapacity)
             flush();
+        return segments_[count_++];
     }
 
     // Computes every segment added so far; their slots are final afterwards.
@@ -31,8 +36,8 @@ public:
     }
 
 private:
-    // 128 segments (12 KiB): at least 128 chunks a batch, against the at most
-    // four that drain at its end.
+    // 128 segments (24 KiB): at least 128 chunks a batch (2048 when they are
+    // blocks), against the at most four that drain at its end.
     static constexpr std::int32_t kCapacity = 128;
     float cRe_;
     float cIm_;

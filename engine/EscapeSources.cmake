@@ -2,6 +2,8 @@
 # Escape-time kernels and image renderers.
 target_sources(tesmora_engine PRIVATE
     EscapeRenderers.cpp
+    EscapeRows.cpp
+    EscapeGuess.cpp
     EscapeTimed.cpp
     EscapeImage.cpp
     EscapeColour.cpp

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "FourLaneTree.h"
 #include "Julia.h"
+#include "PointArray.h"
 
 #include "CpuFeatures.h"
-#include "Truncate.h"
 
 #include <GL/gl.h>
 
-#include <cstdlib>
-
 namespace {
-
-// 11 levels of four points: 4 x (2^11 - 1) = 8188 points, one batch a frame.
-constexpr std::uint32_t kFourLaneTreeDepth = 10;
 
 const FourLanePath& widestFourLanePath()
 {
@@ -65,31 +60,35 @@ FourLaneFrame frameOf(Julia& julia, float dx, float dy, Julia::PixelPoint* point
 
 void Julia::inverseJuliavfrWithSize(Size size, std::uint32_t frameNum)
 {
-    const std::uint32_t W = truncateToUInt32(size.width);
-    const std::uint32_t H = truncateToUInt32(size.height);
-    const float dx = xW / static_cast<float>(W);
-    const float dy = yW / static_cast<float>(H);
-
-    framePointCount_ = 0;
-    const std::uint32_t branchBits = static_cast<std::uint32_t>(::random());
-    const Rgb color = frameColor(frameNum);
-    if (trailLength != 0)
-        erasePass();
-    glColor3f(color.red, color.green, color.blue);
-
+    const FrameStart start = startFrame(size, frameNum, false);
     const FourLanePath& path = bestFourLanePath();
-    const FourLaneFrame frame = frameOf(*this, dx, dy, framePoints_.get(), &framePointCount_);
+    const FourLaneFrame frame = frameOf(*this, start.dx, start.dy, framePoints_.get(), &framePointCount_);
     Float4 z;
     Float4 zi;
-    if (!path.burnIn(frame, branchBits, &z, &zi))
+    if (!path.burnIn(frame, start.branchBits, &z, &zi))
         return;
 
     glBegin(GL_POINTS);
-    path.tree(frame, z, zi, kFourLaneTreeDepth);
+    path.tree(frame, z, zi, InverseTree::kFourLaneDepth);
     glEnd();
 }
 
 void Julia::applyvfrWithZ(Float4 z, Float4 zi, float dx, float dy, std::uint32_t depth)
 {
     bestFourLanePath().tree(frameOf(*this, dx, dy, framePoints_.get(), &framePointCount_), z, zi, depth);
+}
+
+void Julia::inverseJuliaArrayvfrWithSize(Size size, std::uint32_t frameNum, const InverseTreePath& path)
+{
+    const FrameStart start = startFrame(size, frameNum, true);
+    const FourLaneFrame frame = frameOf(*this, start.dx, start.dy, framePoints_.get(), &framePointCount_);
+    Float4 z;
+    Float4 zi;
+    if (!bestFourLanePath().burnIn(frame, start.branchBits, &z, &zi))
+        return;
+    tree_.fourLanePoints(z, zi, c, ci, PixelWindow{xUL, yUL, start.dx, start.dy}, path, framePoints_.get());
+    framePointCount_ = InverseTree::kFourLanePoints;
+    if (trailLength != 0)
+        recordPoints(framePoints());
+    drawPointArray(framePoints());
 }

@@ -6,8 +6,8 @@
 // in this translation unit.
 
 #include "BackwardStep.h"
+#include "BackwardStepLanes.h"
 #include "FourLaneTree.h"
-#include "Refine.h"
 
 #include <GL/gl.h>
 
@@ -19,22 +19,9 @@ template <class L>
 struct FourLaneRenderer {
     using V = typename L::V;
 
-    struct Next {
-        V z;
-        V zi;
-    };
+    using Next = LaneStep<L>;
 
-    static Next backwardStep(V C, V CI, V Z, V ZI)
-    {
-        const V zero = L::splat(0.0f);
-        const V two = L::splat(2.0f);
-        const V B = L::sub(ZI, CI);
-        const V A = L::sub(Z, C);
-        const V M = refinedSquareRoot<L>(L::fmadd(A, A, L::fmadd(B, B, zero)));
-        const V Q = refinedDivide<L>(L::sub(M, A), two);
-        const V S = refinedSquareRoot<L>(Q);
-        return Next{refinedDivide<L>(B, L::fmadd(S, two, zero)), S};
-    }
+    static Next backwardStep(V C, V CI, V Z, V ZI) { return fourLaneStepInLanes<L>(C, CI, Z, ZI); }
 
     static FourLaneStep step(float c, float ci, Float4 z, Float4 zi)
     {

@@ -1,42 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "BackwardStep.h"
 #include "Julia.h"
-#include "Truncate.h"
+#include "PointArray.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// The tree depth that gives 2^13 - 1 = 8191 points, one batch a frame.
-constexpr std::uint32_t kScalarTreeDepth = 12;
-
-}  // namespace
-
 void Julia::juliaInvWithSize(Size size, std::uint32_t frameNum)
 {
-    if (useAltivec)
-        inverseJuliavfrWithSize(size, frameNum);
-    else
-        inverseJuliafrWithSize(size, frameNum);
+    if (referenceDrawing) {
+        if (useAltivec)
+            inverseJuliavfrWithSize(size, frameNum);
+        else
+            inverseJuliafrWithSize(size, frameNum);
+    } else {
+        if (useAltivec)
+            inverseJuliaArrayvfrWithSize(size, frameNum, bestInverseTreePath());
+        else
+            inverseJuliaArrayfrWithSize(size, frameNum, bestInverseTreePath());
+    }
 }
 
-void Julia::inverseJuliafrWithSize(Size size, std::uint32_t frameNum)
+bool Julia::scalarBurnIn(std::uint32_t branchBits, float* xOut, float* yOut)
 {
-    const std::uint32_t W = truncateToUInt32(size.width);
-    const std::uint32_t H = truncateToUInt32(size.height);
-    const float dx = xW / static_cast<float>(W);
-    const float dy = yW / static_cast<float>(H);
-
-    framePointCount_ = 0;
-    std::uint32_t branchBits = static_cast<std::uint32_t>(::random());
-    const Rgb color = frameColor(frameNum);
-    if (trailLength != 0)
-        erasePass();
-    glColor3f(color.red, color.green, color.blue);
-
     float x = 0.0f;
     float y = 0.0f;
     int attempts = 1;
@@ -44,7 +32,7 @@ void Julia::inverseJuliafrWithSize(Size size, std::uint32_t frameNum)
         const ScalarPoint next = scalarBackwardStep(x, y, c, ci);
         if (std::isnan(next.x) || std::isnan(next.y)) {
             if (++attempts > kMaxBurnInAttempts)
-                return;
+                return false;
             x = seedCoordinate(::random());
             y = seedCoordinate(::random());
             step = 0;
@@ -62,9 +50,19 @@ void Julia::inverseJuliafrWithSize(Size size, std::uint32_t frameNum)
             branchBits = static_cast<std::uint32_t>(::random());
         ++step;
     }
+    *xOut = x;
+    *yOut = y;
+    return true;
+}
 
+void Julia::inverseJuliafrWithSize(Size size, std::uint32_t frameNum)
+{
+    const FrameStart start = startFrame(size, frameNum, false);
+    float x, y;
+    if (!scalarBurnIn(start.branchBits, &x, &y))
+        return;
     glBegin(GL_POINTS);
-    applyfWithZ(x, y, dx, dy, kScalarTreeDepth);
+    applyfWithZ(x, y, start.dx, start.dy, InverseTree::kScalarDepth);
     glEnd();
 }
 
@@ -82,4 +80,17 @@ void Julia::applyfWithZ(float z, float zi, float dx, float dy, std::uint32_t dep
         applyfWithZ(next.x, next.y, dx, dy, depth - 1);
         applyfWithZ(-next.x, -next.y, dx, dy, depth - 1);
     }
+}
+
+void Julia::inverseJuliaArrayfrWithSize(Size size, std::uint32_t frameNum, const InverseTreePath& path)
+{
+    const FrameStart start = startFrame(size, frameNum, true);
+    float x, y;
+    if (!scalarBurnIn(start.branchBits, &x, &y))
+        return;
+    tree_.scalarPoints(x, y, c, ci, PixelWindow{xUL, yUL, start.dx, start.dy}, path, framePoints_.get());
+    framePointCount_ = InverseTree::kScalarPoints;
+    if (trailLength != 0)
+        recordPoints(framePoints());
+    drawPointArray(framePoints());
 }

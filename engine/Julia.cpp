@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Julia.h"
 
+#include "PointArray.h"
 #include "Truncate.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 void Julia::init()
 {
@@ -82,16 +83,67 @@ std::int32_t Julia::columnOf(float x, float dx) const { return truncateToInt32((
 
 std::int32_t Julia::rowOf(float y, float dy) const { return truncateToInt32((yUL - y) / dy); }
 
-void Julia::erasePass() const
+void Julia::recordPoints(std::span<const PixelPoint> points)
 {
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_POINTS);
+    // In at most two runs, up to the ring's end and on from its start.
+    std::size_t done = 0;
+    while (done < points.size()) {
+        const std::size_t run = std::min<std::size_t>(points.size() - done, ptbufMax - pt);
+        std::uint32_t* xs = xptbuf.get() + pt;
+        std::uint32_t* ys = yptbuf.get() + pt;
+        for (std::size_t i = 0; i < run; ++i) {
+            xs[i] = static_cast<std::uint32_t>(points[done + i].column);
+            ys[i] = static_cast<std::uint32_t>(points[done + i].row);
+        }
+        done += run;
+        pt = static_cast<std::uint32_t>((pt + run) % ptbufMax);
+    }
+}
+
+void Julia::gatherErasedPoints()
+{
     const std::uint32_t count = ptbufMax / trailLength;
     std::uint32_t j = pt;
     for (std::uint32_t i = 0; i < count; ++i) {
-        glVertex2i(static_cast<GLint>(xptbuf[j]), static_cast<GLint>(yptbuf[j]));
+        erasedPoints_[i] = PixelPoint{static_cast<std::int32_t>(xptbuf[j]), static_cast<std::int32_t>(yptbuf[j])};
         if (++j == ptbufMax)
             j = 0;
     }
+    erasedPointCount_ = count;
+}
+
+void Julia::erasePass()
+{
+    gatherErasedPoints();
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBegin(GL_POINTS);
+    for (const PixelPoint& p : erasedPoints())
+        glVertex2i(p.column, p.row);
     glEnd();
+}
+
+void Julia::erasePassWithArray()
+{
+    gatherErasedPoints();
+    glColor3f(0.0f, 0.0f, 0.0f);
+    drawPointArray(erasedPoints());
+}
+
+Julia::FrameStart Julia::startFrame(Size size, std::uint32_t frameNum, bool withArrays)
+{
+    const std::uint32_t W = truncateToUInt32(size.width);
+    const std::uint32_t H = truncateToUInt32(size.height);
+    const FrameStart start{xW / static_cast<float>(W), yW / static_cast<float>(H),
+                           static_cast<std::uint32_t>(::random())};
+    framePointCount_ = 0;
+    erasedPointCount_ = 0;
+    const Rgb color = frameColor(frameNum);
+    if (trailLength != 0) {
+        if (withArrays)
+            erasePassWithArray();
+        else
+            erasePass();
+    }
+    glColor3f(color.red, color.green, color.blue);
+    return start;
 }

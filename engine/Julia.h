@@ -5,6 +5,8 @@
 #include "FreeDeleter.h"
 #include "Float4.h"
 #include "Geometry.h"
+#include "InverseTree.h"
+#include "PixelPoint.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,23 @@ using PixelImage = std::unique_ptr<std::uint32_t[], FreeDeleter>;
 // recently drawn pixels, and the renderers (inverse iteration, escape time).
 //
 // Every renderer draws into the GL context that is current when it is called.
+//
+// Inverse iteration comes in two forms that draw the same points in the same
+// order, in the same colour, and record them in the ring alike:
+//  - the array renderers (inverseJuliaArrayfrWithSize, scalar;
+//    inverseJuliaArrayvfrWithSize, four-lane) compute a frame's tree level by
+//    level with the widest lanes the CPU has, into an array in drawing
+//    order, and draw it with one glDrawArrays; their erase pass is one
+//    glDrawArrays too. This is what juliaInvWithSize uses.
+//  - the reference renderers (inverseJuliafrWithSize with applyfWithZ,
+//    inverseJuliavfrWithSize with applyvfrWithZ) walk the tree depth first
+//    and send every point with glVertex2i in a glBegin/glEnd batch, erase
+//    pass included. They are the definition the array renderers are checked
+//    against; set referenceDrawing to make juliaInvWithSize use them.
+// The array draws leave the GL as the reference leaves it: the vertex array
+// client state disabled, no buffer bound by the engine, and the frame
+// colour current. They expect no buffer object bound to GL_ARRAY_BUFFER
+// (their vertices come from client memory).
 class Julia {
 public:
     // One frame's worth of ring slots: the erase pass paints this many.
@@ -44,6 +63,9 @@ public:
     std::uint32_t trailLength = 0;
     std::unique_ptr<std::uint32_t[], FreeDeleter> xptbuf;
     std::unique_ptr<std::uint32_t[], FreeDeleter> yptbuf;
+    // juliaInvWithSize draws through the reference renderers instead of the
+    // array ones.
+    bool referenceDrawing = false;
 
     void init();
     void fullSet();
@@ -55,14 +77,15 @@ public:
     void setColorizer(std::unique_ptr<Colorizer> newColorizer);
     void toggleLightBlur();
 
-    // A drawn point: its pixel column and row, as handed to the GL.
-    struct PixelPoint {
-        std::int32_t column;
-        std::int32_t row;
-    };
+    using PixelPoint = ::PixelPoint;
     // The points the last inverse-iteration frame drew, in the order drawn;
     // empty when its burn-in found no orbit.
     std::span<const PixelPoint> framePoints() const { return {framePoints_.get(), framePointCount_}; }
+    // The points the last inverse-iteration frame's erase pass painted black,
+    // in the order painted: the ring's oldest kSlotsPerFrame slots as they
+    // were before the frame recorded its own points. Empty when that frame
+    // held no ring. Slots never written hold the pixel (0, 0).
+    std::span<const PixelPoint> erasedPoints() const { return {erasedPoints_.get(), erasedPointCount_}; }
 
     // Inverse iteration (the animation).
     void juliaInvWithSize(Size size, std::uint32_t frameNum);
@@ -71,6 +94,10 @@ public:
     void inverseJuliavfrWithSize(Size size, std::uint32_t frameNum);
     void applyvfrWithZ(Float4 z, Float4 zi, float dx, float dy, std::uint32_t depth);
     void inverseJuliafWithSize(Size size, std::uint32_t frameNum, Canvas2D& canvas);
+    // The array renderers, computing with the given path's lanes
+    // (bestInverseTreePath() for the animation).
+    void inverseJuliaArrayfrWithSize(Size size, std::uint32_t frameNum, const InverseTreePath& path);
+    void inverseJuliaArrayvfrWithSize(Size size, std::uint32_t frameNum, const InverseTreePath& path);
 
     // Escape time (images for the caller; the animation does not use them).
     PixelImage juliaWithSize(Size size, std::uint32_t frameNum);
@@ -95,11 +122,31 @@ public:
         if (++pt == ptbufMax)
             pt = 0;
     }
-    void erasePass() const;
+    // recordPoint for each of points, in order.
+    void recordPoints(std::span<const PixelPoint> points);
+    // Paints the ring's oldest kSlotsPerFrame slots black, oldest first:
+    // point by point in a glBegin/glEnd batch (the reference) or with one
+    // glDrawArrays. Either way they become erasedPoints().
+    void erasePass();
+    void erasePassWithArray();
 
 private:
+    struct FrameStart {
+        float dx;
+        float dy;
+        std::uint32_t branchBits;
+    };
+    // What every inverse-iteration frame does before its burn-in: pixel size,
+    // branch word, frame colour, erase pass, the frame colour made current.
+    FrameStart startFrame(Size size, std::uint32_t frameNum, bool withArrays);
+    bool scalarBurnIn(std::uint32_t branchBits, float* x, float* y);
+    void gatherErasedPoints();
+
     std::unique_ptr<PixelPoint[]> framePoints_ = std::make_unique<PixelPoint[]>(kSlotsPerFrame);
     std::uint32_t framePointCount_ = 0;
+    std::unique_ptr<PixelPoint[]> erasedPoints_ = std::make_unique<PixelPoint[]>(kSlotsPerFrame);
+    std::uint32_t erasedPointCount_ = 0;
+    InverseTree tree_;
 };
 
 // 1 when this machine has a four-lane float unit with fused multiply-add that

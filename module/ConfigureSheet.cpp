@@ -9,21 +9,15 @@
 #include <QDialog>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-consteval const IntegerSetting& declared(std::string_view key)
-{
-    for (const IntegerSetting& setting : kIntegerSettings)
-        if (setting.key == key)
-            return setting;
-    throw "the settings table does not declare this key";
-}
-
 void offerRange(Stepper& stepper, const IntegerSetting& setting)
 {
-    stepper.setRange(setting.sheetMinimum, setting.sheetMaximum);
+    stepper.setRange(setting.minimum, setting.maximum);
+    stepper.setUnits(QString::fromUtf8(setting.unit), QString::fromUtf8(setting.units));
 }
 
 QString formatted(int value) { return QString::asprintf("%d", value); }
@@ -38,8 +32,23 @@ struct TesmoraView::SheetOutlets {
     Stepper IBtrailLength;
     Matrix IBpathType;
     Stepper IBkStepper;
+    // The k stepper's own text: it always shows what OK will save.
     TextField IBkTextField;
     std::string loadError;
+    std::string saveError;
+    // What a preview view gives back when the sheet is cancelled.
+    TesmoraSettings atOpening;
+
+    // The settings as the controls hold them.
+    TesmoraSettings fromControls() const
+    {
+        TesmoraSettings settings;
+        settings.trailType = static_cast<std::uint32_t>(IBtrailType.selectedRow());
+        settings.trailLength = static_cast<std::uint32_t>(IBtrailLength.intValue());
+        settings.pathType = static_cast<std::uint32_t>(IBpathType.selectedRow());
+        settings.k = static_cast<std::uint32_t>(IBkStepper.intValue());
+        return settings;
+    }
 
     // Loads the description "Tesmora" with `view` as the owner of the sheet;
     // false, with loadError set, when there is no sheet to show.
@@ -56,18 +65,22 @@ struct TesmoraView::SheetOutlets {
             .outlet(QStringLiteral("IBtrailLength"), IBtrailLength)
             .outlet(QStringLiteral("IBpathType"), IBpathType)
             .outlet(QStringLiteral("IBkStepper"), IBkStepper)
-            .outlet(QStringLiteral("IBkTextField"), IBkTextField)
+            .outlet(QStringLiteral("IBkStepper"), IBkTextField)
             .action(QStringLiteral("okButton"), [&view](QObject* sender) { view.configureSheetOK(sender); })
             .action(QStringLiteral("cancelButton"), [&view](QObject* sender) { view.configureSheetCancel(sender); })
             .action(QStringLiteral("IBkStepper"), [&view](QObject* sender) { view.updateConfigureSheet(sender); });
+        for (const char* control : {"IBtrailType", "IBtrailLength", "IBpathType", "IBkStepper"})
+            binder.action(QLatin1String(control), [&view](QObject* sender) { view.previewConfigureSheet(sender); });
         if (!binder.complete()) {
             loadError = QStringLiteral("the sheet description %1 lacks %2")
                             .arg(QString::fromUtf8(kModuleName), binder.missing().join(QStringLiteral(", ")))
                             .toStdString();
             return false;
         }
-        offerRange(IBtrailLength, declared("trailLength"));
-        offerRange(IBkStepper, declared("k"));
+        offerRange(IBtrailLength, declaredSetting("trailLength"));
+        offerRange(IBkStepper, declaredSetting("k"));
+        // Cancel, Escape and the window's close button all end here.
+        QObject::connect(sheet.get(), &QDialog::rejected, sheet.get(), [&view] { view.endPreview(); });
         configureSheet = std::move(sheet);
         loadError.clear();
         return true;
@@ -97,10 +110,14 @@ QDialog* TesmoraView::configureSheet()
     // The stepper keeps k within its range; the field shows what OK would
     // apply.
     sheet.IBkTextField.setStringValue(formatted(sheet.IBkStepper.intValue()));
+    sheet.atOpening = *this;
+    sheet.saveError.clear();
     return sheet.configureSheet.get();
 }
 
 std::string TesmoraView::configureSheetError() const { return outlets_ ? outlets_->loadError : std::string(); }
+
+std::string TesmoraView::configureSheetSaveError() const { return outlets_ ? outlets_->saveError : std::string(); }
 
 void TesmoraView::configureSheetOK(QObject*)
 {
@@ -108,19 +125,16 @@ void TesmoraView::configureSheetOK(QObject*)
         return;
     SheetOutlets& sheet = *outlets_;
     ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName(kModuleName);
-    if (trailType == 0)
-        fractal->freeTrails();
-    trailType = static_cast<std::uint32_t>(sheet.IBtrailType.selectedRow());
-    trailLength = static_cast<std::uint32_t>(sheet.IBtrailLength.intValue());
-    pathType = static_cast<std::uint32_t>(sheet.IBpathType.selectedRow());
-    k = static_cast<std::uint32_t>(sheet.IBkStepper.intValue());
+    const TesmoraSettings chosen = sheet.fromControls();
     // The view follows the new settings whether or not they could be kept;
     // the user must learn that they hold for this run only.
-    if (!saveSettingsTo(*this, store))
+    sheet.saveError.clear();
+    if (!saveSettingsTo(chosen, store)) {
+        sheet.saveError = store.path() + ": " + store.writeError();
         std::fprintf(stderr, "tesmora: could not save the settings to %s; they apply until the program ends\n",
-                     store.path().c_str());
-    if (trailType == 0)
-        fractal->initTrailsWithLength(trailLength);
+                     sheet.saveError.c_str());
+    }
+    applySettings(chosen);
     endSheet(*sheet.configureSheet, QDialog::Accepted);
 }
 
@@ -134,4 +148,38 @@ void TesmoraView::updateConfigureSheet(QObject*)
 {
     if (outlets_)
         outlets_->IBkTextField.setStringValue(formatted(outlets_->IBkStepper.intValue()));
+}
+
+void TesmoraView::previewConfigureSheet(QObject*)
+{
+    // Only what the user does in the sheet on screen counts: filling the
+    // controls at an opening changes them too.
+    if (!isPreview() || !outlets_ || !outlets_->configureSheet || !outlets_->configureSheet->isVisible())
+        return;
+    const TesmoraSettings chosen = outlets_->fromControls();
+    if (chosen != static_cast<const TesmoraSettings&>(*this))
+        applySettings(chosen);
+}
+
+void TesmoraView::endPreview()
+{
+    if (isPreview() && outlets_ && outlets_->atOpening != static_cast<const TesmoraSettings&>(*this))
+        applySettings(outlets_->atOpening);
+}
+
+void TesmoraView::applySettings(const TesmoraSettings& settings)
+{
+    // Types beyond 0 and 1 all mean no erasing.
+    auto mode = [](std::uint32_t type) { return std::min(type, 2u); };
+    const bool typeChanges = mode(settings.trailType) != mode(trailType);
+    if (trailType == 0)
+        fractal->freeTrails();
+    static_cast<TesmoraSettings&>(*this) = settings;
+    if (trailType == 0)
+        fractal->initTrailsWithLength(trailLength);
+    // The erased mode paints black only the points its ring recorded: what
+    // fading trails or a ring now released left on the screen would stay
+    // there for good.
+    if (typeChanges || trailType == 0)
+        clearPicture();
 }

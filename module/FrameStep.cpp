@@ -22,23 +22,6 @@ MarkerCorner drawMarker(float x, float y, float sx, float sy)
     return corner;
 }
 
-// The points the engine's coming erase pass paints black: the ring's
-// oldest frame of slots, from pt on.
-void ringSlotsToErase(const Julia& engine, std::vector<Julia::PixelPoint>* points)
-{
-    points->clear();
-    if (engine.trailLength == 0 || engine.ptbufMax == 0)
-        return;
-    const std::uint32_t count = engine.ptbufMax / engine.trailLength;
-    std::uint32_t j = engine.pt;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        points->push_back(Julia::PixelPoint{static_cast<std::int32_t>(engine.xptbuf[j]),
-                                            static_cast<std::int32_t>(engine.yptbuf[j])});
-        if (++j == engine.ptbufMax)
-            j = 0;
-    }
-}
-
 }  // namespace
 
 void TesmoraView::animateOneFrame()
@@ -76,11 +59,12 @@ void TesmoraView::animateOneFrame()
     fractal->juliaAtPointWithReal(x, y);
     const std::uint32_t n = frameNum;
     frameNum = n + 1;
-    ringSlotsToErase(*fractal, &erased_);
+    // The plain frame is drawn as defined, point by point.
+    fractal->referenceDrawing = !lightFrame;
     fractal->juliaInvWithSize(size, n);
 
     glFlush();
-    tiles_.touchPoints(erased_, false);
+    tiles_.touchPoints(fractal->erasedPoints(), false);
     for (TileGrid* grid : {&tiles_, &cells_}) {
         grid->touchSquare(marker.px, marker.py, kMarkerSide, true);
         grid->touchPoints(fractal->framePoints(), true);

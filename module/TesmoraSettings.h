@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 class ScreenSaverDefaults;
@@ -18,32 +21,108 @@ struct TesmoraSettings {
     std::uint32_t trailLength = 20; // frames
     std::uint32_t pathType = 0;     // 0 Lissajous, 1 rose, else c stands still
     std::uint32_t k = 2;            // petals of the rose
+
+    bool operator==(const TesmoraSettings&) const = default;
 };
 
-// Every setting is declared here once; the store and the configuration sheet
-// both read this table. The order is the order of every read and write.
+// One value of a setting that is a choice: its name on the command line and
+// its label in the settings panels.
+struct NamedValue {
+    std::string_view name;
+    std::int32_t value;
+    std::string_view label;
+};
+
+// Every setting is declared here once; the store, the configuration sheet,
+// the command line and xscreensaver's settings panel all read this table.
+// The order is the order of every read and write of the store.
 struct IntegerSetting {
     std::string_view key;
     std::int32_t defaultValue;
     std::uint32_t TesmoraSettings::*field;
-    // What the configuration sheet offers, where it offers a range.
-    std::int32_t sheetMinimum = INT32_MIN;
-    std::int32_t sheetMaximum = INT32_MAX;
+    // "--option" and "-option" on the command line.
+    std::string_view option;
+    std::string_view label;
+    // A choice among these values (rows of the sheet, a menu in
+    // xscreensaver's panel)...
+    std::span<const NamedValue> choices = {};
+    // ...or else a whole number in this range, which the sheet and the
+    // command line offer and the view keeps its stored value within.
+    std::int32_t minimum = 0;
+    std::int32_t maximum = 0;
+    // The number's unit, for one and for several.
+    std::string_view unit = {};
+    std::string_view units = {};
+
+    constexpr bool isChoice() const { return !choices.empty(); }
+    // The value of a command-line text ("fading", "40"), if it is one the
+    // setting accepts.
+    std::optional<std::int32_t> parse(std::string_view text) const;
+    // What parse() accepts, for a message: "erased or fading", "a whole
+    // number from 1 to 1000".
+    std::string accepted() const;
 };
 
-inline constexpr std::array<IntegerSetting, 4> kIntegerSettings{{
-    {"trailType", 1, &TesmoraSettings::trailType},
-    {"trailLength", 20, &TesmoraSettings::trailLength, 1, 1000},
-    {"pathType", 0, &TesmoraSettings::pathType},
-    {"k", 2, &TesmoraSettings::k, 0, 20},
+inline constexpr std::array<NamedValue, 2> kTrailTypes{{
+    {"erased", 0, "Erased trails"},
+    {"fading", 1, "Fading trails"},
+}};
+inline constexpr std::array<NamedValue, 2> kPathTypes{{
+    {"lissajous", 0, "Lissajous path"},
+    {"rose", 1, "Rose path"},
 }};
 
+// A ring of 1000 frames holds 8192000 points in 64 MB; the rose of k 20
+// already has 40 petals, past what a screen shows apart.
+inline constexpr std::array<IntegerSetting, 4> kIntegerSettings{{
+    {.key = "trailType", .defaultValue = 1, .field = &TesmoraSettings::trailType, .option = "trail-type",
+     .label = "Trails", .choices = kTrailTypes},
+    {.key = "trailLength", .defaultValue = 20, .field = &TesmoraSettings::trailLength, .option = "trail-length",
+     .label = "Trail length", .minimum = 1, .maximum = 1000, .unit = "frame", .units = "frames"},
+    {.key = "pathType", .defaultValue = 0, .field = &TesmoraSettings::pathType, .option = "path",
+     .label = "Path of c", .choices = kPathTypes},
+    {.key = "k", .defaultValue = 2, .field = &TesmoraSettings::k, .option = "petals", .label = "Rose petals k",
+     .minimum = 0, .maximum = 20},
+}};
+
+// The declaration of `key`; a key the table lacks does not compile where it
+// is asked for at compile time.
+consteval const IntegerSetting& declaredSetting(std::string_view key)
+{
+    for (const IntegerSetting& setting : kIntegerSettings)
+        if (setting.key == key)
+            return setting;
+    throw "the settings table does not declare this key";
+}
+
+// Settings given for one run (the command line), in the table's order;
+// nothing where the stored value holds.
+using SettingOverrides = std::array<std::optional<std::int32_t>, kIntegerSettings.size()>;
+
 // Opens the module's store, resets it to the defaults unless it holds the
-// current version, and returns the four values.
+// current version, and returns the four values as stored. A store file that
+// exists but cannot be read yields the defaults and is left as it is.
 TesmoraSettings loadSettings();
 TesmoraSettings loadSettingsFrom(ScreenSaverDefaults& store);
 
 // Writes the four integers (never the version) and makes them persistent;
-// false when the store could not be written.
+// false when the store could not be written. This is the user's explicit
+// save: it replaces even a store file that could not be read, and then
+// marks it with the current version, or the next start would reset what was
+// just saved.
 bool saveSettings(const TesmoraSettings& settings);
 bool saveSettingsTo(const TesmoraSettings& settings, ScreenSaverDefaults& store);
+
+// Stored values as a view runs them: each number within the range the sheet
+// offers (a trail length of 524287 frames would reserve two 17 GiB rings; a
+// stored -1, 4294967295 here, runs 1000 frames), each choice as it is, since
+// a type beyond the named ones has a meaning of its own.
+TesmoraSettings clampedForView(TesmoraSettings stored);
+
+// Settings that every view made from now on takes instead of the stored ones
+// (the command line's); they are never written to the store.
+void overrideSettingsForThisRun(const SettingOverrides& overrides);
+
+// What a new view starts with: the store's values, loaded through the
+// version gate, within the view's ranges, then this run's overrides.
+TesmoraSettings settingsForNewView();

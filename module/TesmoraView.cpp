@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 
 TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces)
-    : TesmoraSettings(loadSettings()),
+    : TesmoraSettings(settingsForNewView()),
       ScreenSaverView(frame, isPreview),
       pointProbe([] { return pointKindsDrawAlike(kSmoothedPoints, kPlainPoints); })
 {

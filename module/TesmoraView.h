@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 class QDialog;
 class QObject;
@@ -24,8 +23,10 @@ class QObject;
 // a child GL surface whose picture persists between frames.
 //
 // The settings (trailType, trailLength, pathType, k) are the fields of the
-// TesmoraSettings base, loaded first of all at creation; they change only
-// then and when the configuration sheet is accepted.
+// TesmoraSettings base, loaded first of all at creation (within the ranges
+// the sheet offers, with the command line's overrides); they change only
+// then, when the configuration sheet is accepted, and in the preview while
+// the sheet is open.
 //
 // A frame comes in two forms that give the same picture. The light one,
 // which the host runs, fades only the 64 x 64 tiles that can still hold
@@ -63,8 +64,15 @@ public:
     void configureSheetOK(QObject* sender);
     void configureSheetCancel(QObject* sender);
     void updateConfigureSheet(QObject* sender);
+    // Sent by every control of the sheet when the user changes it: the
+    // preview's view follows the controls at once (a live preview), and
+    // Cancel gives it back what it had; a view on a screen waits for OK.
+    void previewConfigureSheet(QObject* sender);
     // Why the last configureSheet() yielded no sheet; empty after a success.
     std::string configureSheetError() const;
+    // Where and why the last OK could not save the settings ("PATH:
+    // reason"); empty when it saved. The view follows them all the same.
+    std::string configureSheetSaveError() const;
 
     // The light frame (true), or the plain one it is checked against.
     bool lightFrame = true;
@@ -84,6 +92,12 @@ public:
     std::uint32_t frameNum = 0;
 
 private:
+    // Takes new settings: the trail ring follows the trail type, and the
+    // picture starts cleared when the type changes or a ring starts anew.
+    void applySettings(const TesmoraSettings& settings);
+    // The sheet was cancelled: a preview gives back the settings it had.
+    void endPreview();
+
     void fadePicture(Size size);
     // Starts the frame's record of changed tiles, from scratch when the
     // picture may hold what the record does not know of.
@@ -105,7 +119,6 @@ private:
     bool tilesKnown_ = false;
     std::uint32_t tiledTrailType_ = 0;
     std::uint32_t tiledTrailLength_ = 0;
-    std::vector<Julia::PixelPoint> erased_;
 
     // The sheet's dialog and controls; defined next to the sheet's code.
     struct SheetOutlets;

@@ -5,9 +5,15 @@
 #include "IniText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -18,7 +24,7 @@ std::string& directoryOverride()
 }
 
 // Far beyond any store this module writes; a larger file is not one of its.
-constexpr qint64 kLargestFile = 1 << 20;
+constexpr off_t kLargestFile = 1 << 20;
 
 // Keys are plain identifiers, so they need no escaping in the file.
 bool isPlainKey(std::string_view key)
@@ -57,15 +63,50 @@ void ScreenSaverDefaults::load()
     // a file whose size and modification time did not change for unchanged,
     // and a rewrite of the same length within one tick of the file-system
     // clock would read as the old contents.
-    QFile file(QString::fromStdString(path_));
-    if (!QFileInfo(file).isFile() || file.size() > kLargestFile || !file.open(QIODevice::ReadOnly))
+    struct stat info{};
+    if (::stat(path_.c_str(), &info) != 0) {
+        // No file (or a link to none) is a store without settings yet.
+        if (errno != ENOENT)
+            readError_ = std::strerror(errno);
         return;
-    const QByteArray bytes = file.read(kLargestFile + 1);
-    if (bytes.size() > kLargestFile)
+    }
+    if (!S_ISREG(info.st_mode)) {
+        readError_ = "not a regular file";
         return;
-    std::optional<IniValues> read = parseIniText(std::string_view(bytes.constData(), bytes.size()));
-    if (!read)
+    }
+    if (info.st_size > kLargestFile) {
+        readError_ = "larger than any settings file";
         return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        readError_ = std::strerror(errno);
+        return;
+    }
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            readError_ = std::strerror(errno);
+        if (got <= 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        if (bytes.size() > static_cast<std::size_t>(kLargestFile)) {
+            readError_ = "larger than any settings file";
+            break;
+        }
+    }
+    ::close(fd);
+    if (!readError_.empty())
+        return;
+    std::optional<IniValues> read = parseIniText(bytes);
+    if (!read) {
+        readError_ = "not a settings file (INI text)";
+        return;
+    }
     values_.clear();
     for (auto& [key, text] : *read)
         values_.emplace(key, Value(std::move(text)));
@@ -105,8 +146,13 @@ void ScreenSaverDefaults::setInteger(std::int32_t value, std::string_view key)
     values_.insert_or_assign(std::string(key), Value(value));
 }
 
-bool ScreenSaverDefaults::synchronize()
+bool ScreenSaverDefaults::synchronize(Overwrite overwrite)
 {
+    writeError_.clear();
+    if (!readError_.empty() && overwrite == Overwrite::KeepUnreadFile) {
+        writeError_ = "the file there could not be read (" + readError_ + ") and is kept as it is";
+        return false;
+    }
     std::string text = "[General]\n";
     for (const auto& [key, value] : values_) {
         if (!isPlainKey(key))
@@ -120,8 +166,14 @@ bool ScreenSaverDefaults::synchronize()
         text += '\n';
     }
     const QString file = QString::fromStdString(path_);
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        writeError_ = "cannot create the directory " + QFileInfo(file).absolutePath().toStdString();
         return false;
-    // Not QSaveFile: it commits a file cut short by a partial write.
-    return writeFileAtomically(path_, text);
+    }
+    // Not QSaveFile: it commits a file cut short by a partial write, and
+    // replaces a link with a file.
+    if (!writeFileAtomically(path_, text, &writeError_))
+        return false;
+    readError_.clear();
+    return true;
 }

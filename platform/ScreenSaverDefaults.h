@@ -9,11 +9,22 @@
 #include <variant>
 
 // A module's persistent settings: an INI file named after the module in the
-// user's configuration directory. A file that cannot be read or parsed counts
-// as one without settings. synchronize() replaces the file in one atomic
-// rename, so a crash or a full disk mid-write never leaves half a file.
+// user's configuration directory. synchronize() replaces the file in one
+// atomic rename, so a crash or a full disk mid-write never leaves half a
+// file; a file that is a symbolic link keeps the link and its target is
+// replaced, with the target's mode.
+//
+// A file that is there but cannot be read (no permission, not INI text, not
+// a regular file, too large to be one) opens as a store without settings,
+// with readError() saying why, and synchronize() leaves it alone: what could
+// not be read is never overwritten, unless the caller asks for it.
 class ScreenSaverDefaults {
 public:
+    enum class Overwrite {
+        KeepUnreadFile,     // a file that could not be read stays as it is
+        ReplaceUnreadFile,  // the user's explicit save: the file is replaced
+    };
+
     static ScreenSaverDefaults defaultsForModuleWithName(std::string_view moduleName);
 
     // Where the files live: the user's standard configuration directory,
@@ -30,11 +41,17 @@ public:
     void setObject(std::string value, std::string_view key);
     void setInteger(std::int32_t value, std::string_view key);
 
-    // Writes every value to the file; false when it could not be written (the
-    // old file is then left as it was).
-    bool synchronize();
+    // Writes every value to the file; false, with writeError() saying why,
+    // when it could not be written or was not to be (the old file is then
+    // left as it was).
+    bool synchronize(Overwrite overwrite = Overwrite::KeepUnreadFile);
 
     const std::string& path() const { return path_; }
+    // Why the file that is there could not be read; empty when it was read
+    // or there is none.
+    const std::string& readError() const { return readError_; }
+    // Why the last synchronize() wrote nothing; empty after a success.
+    const std::string& writeError() const { return writeError_; }
 
 private:
     using Value = std::variant<std::int32_t, std::string>;
@@ -42,5 +59,7 @@ private:
     void load();
 
     std::string path_;
+    std::string readError_;
+    std::string writeError_;
     std::map<std::string, Value, std::less<>> values_;
 };

@@ -4,6 +4,7 @@
 #include "SheetControls.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -39,5 +40,10 @@ SheetBinder& SheetBinder::action(const QString& controlName, Action action)
         QObject::connect(box, &QSpinBox::valueChanged, box, [box, action] { action(box); });
         return *this;
     }
-    return note(false, controlName, "button or spin box");
+    if (auto* matrix = sheet_.findChild<QButtonGroup*>(controlName)) {
+        QObject::connect(matrix, &QButtonGroup::buttonClicked, matrix,
+                         [action](QAbstractButton* row) { action(row); });
+        return *this;
+    }
+    return note(false, controlName, "button, spin box or matrix");
 }

@@ -27,7 +27,8 @@ public:
     SheetBinder& outlet(const QString& name, Stepper& stepper);
     SheetBinder& outlet(const QString& name, TextField& field);
     // A button sends its action when clicked, a spin box whenever its value
-    // changes.
+    // changes, a matrix (bound as an outlet first) when one of its rows is
+    // clicked.
     SheetBinder& action(const QString& controlName, Action action);
 
     bool complete() const { return missing_.isEmpty(); }

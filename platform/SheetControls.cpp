@@ -80,9 +80,26 @@ void Stepper::setRange(int minimum, int maximum)
         box_->setRange(minimum, maximum);
 }
 
+void Stepper::setUnits(const QString& one, const QString& many)
+{
+    if (!box_)
+        return;
+    QObject::disconnect(units_);
+    QSpinBox* box = box_;
+    auto follow = [box, one, many](int value) {
+        const QString& unit = value == 1 ? one : many;
+        box->setSuffix(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    };
+    follow(box->value());
+    units_ = QObject::connect(box, &QSpinBox::valueChanged, box, follow);
+}
+
 bool TextField::bind(QWidget& sheet, const QString& name)
 {
     edit_ = sheet.findChild<QLineEdit*>(name);
+    if (!edit_)
+        if (auto* box = sheet.findChild<QAbstractSpinBox*>(name))
+            edit_ = box->findChild<QLineEdit*>();
     return isBound();
 }
 
@@ -105,6 +122,6 @@ QString TextField::stringValue() const { return edit_ ? edit_->text() : QString(
 
 void TextField::setStringValue(const QString& text)
 {
-    if (edit_)
+    if (edit_ && edit_->text() != text)
         edit_->setText(text);
 }

@@ -43,20 +43,28 @@ public:
     int minValue() const;
     int maxValue() const;
     void setRange(int minimum, int maximum);
+    // Shows the unit after the number, `one` for 1 ("1 frame") and `many`
+    // for any other value, following every change; empty: no unit.
+    void setUnits(const QString& one, const QString& many);
 
 private:
     QPointer<QSpinBox> box_;
+    QMetaObject::Connection units_;
 };
 
-// A one-line text field.
+// A one-line text field: a line edit, or the text of a spin box, which then
+// shows what the box holds.
 class TextField {
 public:
+    // The line edit of that name, else the text of the spin box of that name.
     bool bind(QWidget& sheet, const QString& name);
     bool isBound() const { return !edit_.isNull(); }
 
     // The leading integer of the text, 0 when there is none.
     int intValue() const;
     QString stringValue() const;
+    // Text equal to what the field shows changes nothing: the cursor stays
+    // where the user typing into it has it.
     void setStringValue(const QString& text);
 
 private:

@@ -27,11 +27,18 @@ QStringList sheetSearchPath()
 {
     if (!directoryOverride().isEmpty())
         return {directoryOverride()};
+    // The program's own directory, not the working one: a program started
+    // from anywhere, or through the link in bin/ (which the path of the
+    // running program already resolves), finds its installed data.
     QStringList directories;
-    if (QCoreApplication::instance())
-        directories.append(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                           + QStringLiteral(TESMORA_SHEET_DIR_FROM_BINDIR)));
-    directories.append(QStringLiteral(TESMORA_BUILD_SHEET_DIR));
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (!program.isEmpty())
+        directories.append(QDir::cleanPath(program + QLatin1Char('/') + QStringLiteral(TESMORA_SHEET_DIR_FROM_PROGRAM)));
+    // Only a program of the build tree looks into the build tree: an
+    // installed one that lacks its description must say so.
+    const QString build = QStringLiteral(TESMORA_BUILD_DIR);
+    if (program.isEmpty() || program == build || program.startsWith(build + QLatin1Char('/')))
+        directories.append(QStringLiteral(TESMORA_BUILD_SHEET_DIR));
     return directories;
 }
 

@@ -9,9 +9,10 @@
 
 // Sheets are dialogs described by Qt Designer files, "<name>.ui", found at run
 // time in the first directory of the search path that has one:
-//   the installed data directory next to the program (../share/tesmora),
-//   then the build tree's resources directory, so that programs run from the
-//   build tree find the descriptions without an install.
+//   the installed data directory, found from the program's own directory
+//   (libexec/xscreensaver/../../share/tesmora),
+//   then, for a program of the build tree only, the build tree's resources
+//   directory, so that it finds the descriptions without an install.
 QStringList sheetSearchPath();
 
 // Searches only `directory` from now on (tests); an empty string restores

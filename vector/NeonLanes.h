@@ -17,8 +17,11 @@ namespace {
 
 struct NeonLanes {
     using V = float32x4_t;
+    static constexpr int kLanes = 4;
 
     static V splat(float f) { return vdupq_n_f32(f); }
+    static V loadu(const float* p) { return vld1q_f32(p); }
+    static void storeu(float* p, V v) { vst1q_f32(p, v); }
     static V load(const Float4& f) { return vld1q_f32(f.lane); }
     static Float4 store(V v)
     {
@@ -29,9 +32,12 @@ struct NeonLanes {
 
     static V add(V a, V b) { return vaddq_f32(a, b); }
     static V sub(V a, V b) { return vsubq_f32(a, b); }
+    static V mul(V a, V b) { return vmulq_f32(a, b); }
     static V div(V a, V b) { return vdivq_f32(a, b); }
+    static V sqrt(V a) { return vsqrtq_f32(a); }
+    static V neg(V a) { return vnegq_f32(a); }
     // NEON's conversion saturates and maps NaN to 0; ours gives INT32_MIN.
-    static void truncate(V a, std::int32_t out[4])
+    static void truncate(V a, std::int32_t* out)
     {
         float f[4];
         vst1q_f32(f, a);

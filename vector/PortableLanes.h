@@ -17,10 +17,17 @@ namespace {
 
 struct PortableLanes {
     using V = Float4;
+    static constexpr int kLanes = 4;
 
     static V splat(float f) { return V{{f, f, f, f}}; }
     static V load(const Float4& f) { return f; }
     static Float4 store(V v) { return v; }
+    static V loadu(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
+    static void storeu(float* p, V v)
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = v[i];
+    }
 
     template <class F>
     static V map(V a, F f)
@@ -30,8 +37,12 @@ struct PortableLanes {
 
     static V add(V a, V b) { return V{{a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}}; }
     static V sub(V a, V b) { return V{{a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}}; }
+    static V mul(V a, V b) { return V{{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}}; }
     static V div(V a, V b) { return V{{a[0] / b[0], a[1] / b[1], a[2] / b[2], a[3] / b[3]}}; }
-    static void truncate(V a, std::int32_t out[4])
+    // IEEE square root, correctly rounded in single precision.
+    static V sqrt(V a) { return map(a, [](float f) { return std::sqrt(f); }); }
+    static V neg(V a) { return V{{-a[0], -a[1], -a[2], -a[3]}}; }
+    static void truncate(V a, std::int32_t* out)
     {
         for (int i = 0; i < 4; ++i)
             out[i] = truncateToInt32(a[i]);

@@ -2,9 +2,10 @@
 #pragma once
 
 // The four-lane quotient, root, reciprocal and reciprocal root, written once
-// for every lane realisation L (PortableLanes, Avx2Lanes, NeonLanes). Each
-// line is one operation rounded once; every product is fused, a plain product
-// being a fused multiply-add onto +0.0 (so a zero product is +0.0).
+// for every lane realisation L (PortableLanes, Avx2Lanes, Avx2Lanes8,
+// Avx512Lanes16, NeonLanes). Each line is one operation rounded once; every
+// product is fused, a plain product being a fused multiply-add onto +0.0 (so
+// a zero product is +0.0).
 //
 // L provides: V, splat, fmadd(a, b, c) = a*b + c, fnmadd(a, b, c) = c - a*b,
 // recipEstimate, rsqrtEstimate.

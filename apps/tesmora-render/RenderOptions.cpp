@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "RenderOptions.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -16,19 +19,95 @@ bool wholeNumber(std::string_view s, T& out)
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool finiteFloat(std::string_view s, float& out)
+// A decimal number. One too small for a double is 0 (it underflows, as any
+// number does that the arithmetic cannot hold so small); one too large, an
+// infinity or NaN is refused.
+bool finiteReal(std::string_view s, double& out)
 {
     if (s.empty() || s.front() == '+')
         return false;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+    if (end != s.data() + s.size())
+        return false;
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars does not say which way it ran out of range; strtod, on
+        // the same digits, answers HUGE_VAL for too large.
+        const double v = std::strtod(std::string(s).c_str(), nullptr);
+        if (std::fabs(v) == HUGE_VAL)
+            return false;
+        out = v;
+        return true;
+    }
+    return ec == std::errc() && std::isfinite(out);
 }
 
-bool parseC(std::string_view s, RenderOptions& o)
+// A number within single precision's range; below its smallest it rounds to
+// 0 or a denormal, as the kernels' own arithmetic would.
+bool finiteFloat(std::string_view s, float& out)
 {
-    const auto comma = s.find(',');
-    return comma != std::string_view::npos && finiteFloat(s.substr(0, comma), o.cRe) &&
-           finiteFloat(s.substr(comma + 1), o.cIm);
+    double v = 0;
+    if (!finiteReal(s, v) || std::fabs(v) > FLT_MAX)
+        return false;
+    out = static_cast<float>(v);
+    return std::isfinite(out);
+}
+
+// Numbers separated by commas, exactly `count` of them.
+template <class T, class Parse>
+bool list(std::string_view s, T* out, std::size_t count, Parse parse)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto comma = s.find(',');
+        if ((comma == std::string_view::npos) != (i + 1 == count))
+            return false;
+        if (!parse(s.substr(0, comma), out[i]))
+            return false;
+        s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+    }
+    return true;
+}
+
+// Two numbers separated by a comma, into a and b only if both are good.
+template <class T, class Parse>
+bool pair(std::string_view s, T& a, T& b, Parse parse)
+{
+    T v[2];
+    if (!list(s, v, 2, parse))
+        return false;
+    a = v[0];
+    b = v[1];
+    return true;
+}
+
+bool parseC(std::string_view s, RenderOptions& o) { return pair(s, o.cRe, o.cIm, finiteFloat); }
+
+bool parseCenter(std::string_view s, RenderOptions& o) { return pair(s, o.centerX, o.centerY, finiteReal); }
+
+bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0; }
+
+bool parseWindow(std::string_view s, RenderOptions& o)
+{
+    double v[4];
+    if (!list(s, v, 4, finiteReal))
+        return false;
+    o.window = PlaneWindow{v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+bool parseStretch(std::string_view, RenderOptions& o)
+{
+    o.stretch = true;
+    return true;
+}
+
+bool parseThreads(std::string_view s, RenderOptions& o)
+{
+    return wholeNumber(s, o.threads) && o.threads >= 1 && o.threads <= kMaxThreads;
+}
+
+bool parseCompression(std::string_view s, RenderOptions& o)
+{
+    return wholeNumber(s, o.compression) && o.compression >= 0 && o.compression <= 9;
 }
 
 bool parseSize(std::string_view s, RenderOptions& o)
@@ -48,7 +127,7 @@ bool parseMode(std::string_view s, RenderOptions& o)
 {
     static const std::map<std::string_view, RenderMode> modes{
         {"block", RenderMode::Block}, {"scanline", RenderMode::ScanLine}, {"smooth", RenderMode::Smooth},
-        {"timed", RenderMode::Timed}};
+        {"guess", RenderMode::Guess}, {"timed", RenderMode::Timed}};
     const auto it = modes.find(s);
     if (it == modes.end())
         return false;
@@ -68,19 +147,25 @@ bool parseOutput(std::string_view s, RenderOptions& o)
 
 struct Option {
     bool (*parse)(std::string_view, RenderOptions&);
-    const char* accepted;
+    const char* accepted;  // null: a switch, which takes no value
 };
 
 const std::map<std::string_view, Option>& options()
 {
     static const std::map<std::string_view, Option> table{
         {"--c", {parseC, "RE,IM: two finite numbers separated by a comma, such as -0.8,0.156"}},
-        {"--size", {parseSize, "WIDTHxHEIGHT: whole numbers from 1 to 16384, such as 1920x1080"}},
+        {"--size", {parseSize, "WIDTHxHEIGHT: whole numbers from 1 to 65536, such as 1920x1080"}},
         {"--max-iter", {parseMaxIter, "a whole number from 1 to 2147483647"}},
-        {"--mode", {parseMode, "one of block, scanline, smooth, timed"}},
+        {"--mode", {parseMode, "one of block, scanline, smooth, guess, timed"}},
         {"--seed", {parseSeed, "a whole number from 0 to 4294967295"}},
         {"-o", {parseOutput, "a file name"}},
         {"--output", {parseOutput, "a file name"}},
+        {"--center", {parseCenter, "X,Y: two finite numbers separated by a comma, such as -0.75,0.1"}},
+        {"--zoom", {parseZoom, "a finite number greater than 0, such as 250"}},
+        {"--window", {parseWindow, "XMIN,XMAX,YMIN,YMAX: four finite numbers separated by commas"}},
+        {"--stretch", {parseStretch, nullptr}},
+        {"--threads", {parseThreads, "a whole number from 1 to 256"}},
+        {"--compression", {parseCompression, "a whole number from 0 (none) to 9 (smallest)"}},
     };
     return table;
 }
@@ -100,6 +185,7 @@ bool isOption(std::string_view word)
 std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args, std::string& error)
 {
     RenderOptions o;
+    std::set<std::string_view> seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -114,9 +200,18 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
         }
         const auto it = options().find(name);
         if (it == options().end()) {
-            error = "unknown option '" + std::string(arg) + "'; accepted: --c, --size, --max-iter, --mode, --seed, "
-                    "-o/--output, --help";
+            error = "unknown option '" + std::string(arg) + "'; accepted: --c, --size, --max-iter, --mode, --center, "
+                    "--zoom, --window, --stretch, --threads, --compression, --seed, -o/--output, --help";
             return std::nullopt;
+        }
+        seen.insert(it->first);
+        if (!it->second.accepted) {
+            if (value) {
+                error = std::string(name) + " takes no value";
+                return std::nullopt;
+            }
+            it->second.parse({}, o);
+            continue;
         }
         if (!value) {
             // An option where the value should be means the value was left
@@ -132,6 +227,13 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
             return std::nullopt;
         }
     }
+    if (seen.contains("--window")) {
+        for (const char* other : {"--center", "--zoom", "--stretch"})
+            if (seen.contains(other)) {
+                error = std::string("--window names the whole view; it cannot be combined with ") + other;
+                return std::nullopt;
+            }
+    }
     return o;
 }
 
@@ -141,17 +243,48 @@ std::string renderUsage()
            "Writes an escape-time image of the Julia set of z^2 + c as a PNG file.\n"
            "\n"
            "  --c RE,IM          the parameter c (default -0.8,0.156)\n"
-           "  --size WxH         image size in pixels, 1 to 16384 each (default 1920x1080)\n"
+           "  --size WxH         image size in pixels, 1 to 65536 each (default 1920x1080)\n"
            "  --max-iter N       iteration limit, 1 to 2147483647 (default 256)\n"
            "  --mode MODE        block: blocks of 16 x 16 pixels (default)\n"
            "                     scanline: row by row\n"
            "                     smooth: twice the samples across, blurred 3 x 3 into each pixel\n"
-           "                     timed: blocks whose corners and middle agree are filled, not\n"
-           "                            computed; prints the time taken\n"
+           "                     guess: solid guessing; a block whose corners and middle agree\n"
+           "                            takes their colour, others are halved down to 4 x 4;\n"
+           "                            faster where the picture has wide plain areas, and may\n"
+           "                            miss a detail thinner than a block\n"
+           "                     timed: the timing view: blocks whose corners and middle agree\n"
+           "                            are marked with one flat colour (count 320) instead of\n"
+           "                            computed; prints the time the blocks took\n"
+           "\n"
+           "The view. By default pixels are square: the shorter side of the image spans 4 units\n"
+           "of the plane around the centre, divided by the zoom, and the longer side extends.\n"
+           "  --center X,Y       the point of the plane at the image's middle (default 0,0)\n"
+           "  --zoom Z           magnification, greater than 0 (default 1; 1000 shows 0.004 units\n"
+           "                     across the shorter side)\n"
+           "  --stretch          both sides span 4 units / zoom, whatever the image's shape\n"
+           "                     (pixels are square only in a square image)\n"
+           "  --window XMIN,XMAX,YMIN,YMAX\n"
+           "                     exactly this rectangle of the plane, stretched to the image;\n"
+           "                     not with --center, --zoom or --stretch\n"
+           "A view finer than single precision resolves turns blocky; a line on standard error\n"
+           "says so.\n"
+           "\n"
+           "  --threads N        threads to render and compress with, 1 to 256 (default: one per\n"
+           "                     processor); the image is the same for any number\n"
+           "  --compression L    PNG compression level, 0 (none) to 9 (smallest, slowest)\n"
+           "                     (default 1: on these pictures level 6 takes about twice as\n"
+           "                     long for files 2 to 10% smaller)\n"
            "  --seed S           seed of the random palette, 0 to 4294967295 (default 1)\n"
-           "  -o, --output FILE  where to write the PNG image (default julia.png)\n"
+           "  -o, --output FILE  where to write the PNG image (default julia.png); a file there\n"
+           "                     is replaced only once the new image is complete\n"
            "  -h, --help         show this help and exit\n"
            "\n"
+           "Standard output stays empty. Standard error carries any error or warning, the\n"
+           "smooth mode's line \"XW SPAN WIDTH\" (the window's width, the span of a sample row,\n"
+           "the width in pixels), the timed mode's line \"Nanoseconds Taken: N\", and, on a\n"
+           "terminal, a progress line for renders that take more than a second.\n"
+           "\n"
            "Options also take the form --name=value. Exit status: 0 written, 1 the image could\n"
-           "not be made or written, 2 bad command line.\n";
+           "not be made or written, 2 bad command line, 128 + N ended by signal N (the file\n"
+           "being written is removed).\n";
 }

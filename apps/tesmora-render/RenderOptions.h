@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
-enum class RenderMode { Block, ScanLine, Smooth, Timed };
+enum class RenderMode { Block, ScanLine, Smooth, Guess, Timed };
+
+// A rectangle of the plane as the command line gives it.
+struct PlaneWindow {
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+};
 
 struct RenderOptions {
     float cRe = -0.8f;
@@ -17,10 +25,19 @@ struct RenderOptions {
     RenderMode mode = RenderMode::Block;
     std::uint32_t seed = 1;
     std::string output = "julia.png";
+    double centerX = 0.0;
+    double centerY = 0.0;
+    double zoom = 1.0;
+    bool stretch = false;
+    std::optional<PlaneWindow> window;
+    // 0: one thread per processor this process may run on.
+    std::uint32_t threads = 0;
+    int compression = 1;
     bool help = false;
 };
 
-inline constexpr std::uint32_t kMaxSide = 16384;
+inline constexpr std::uint32_t kMaxSide = 65536;
+inline constexpr std::uint32_t kMaxThreads = 256;
 
 // The options from the command line (without the program name), or nothing
 // after one line on `error` that names the bad word and what is accepted.

@@ -1,48 +1,58 @@
 // SPDX-License-Identifier: MIT
+#include "BandStream.h"
 #include "EscapeColour.h"
-#include "EscapeKernels.h"
+#include "EscapeRows.h"
 #include "Julia.h"
-#include "PngOutput.h"
+#include "OutputFile.h"
+#include "PngStream.h"
+#include "Progress.h"
 #include "RenderOptions.h"
+#include "RenderView.h"
 
-#include <QImage>
-#include <QtGlobal>
+#include <sched.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-PixelImage render(const RenderOptions& o, Julia& julia)
+EscapeKind kindOf(RenderMode mode)
 {
-    const Size size{static_cast<float>(o.width), static_cast<float>(o.height)};
-    switch (o.mode) {
+    switch (mode) {
     case RenderMode::Block:
-        return julia.juliaWithSize(size, 0);
+        return EscapeKind::Block;
     case RenderMode::ScanLine:
-        julia.antiAlias = false;
-        return julia.juliaScanLineWithSize(size, 0);
+        return EscapeKind::ScanLine;
     case RenderMode::Smooth:
-        julia.antiAlias = true;
-        return julia.juliaScanLineWithSize(size, 0);
-    case RenderMode::Timed: {
-        PixelImage counts = juliaSolidGuessingWithSize(o.width, o.height, julia.c, julia.ci, julia.xUL, julia.yUL,
-                                                       julia.xW, julia.yW, static_cast<std::int32_t>(julia.maxIter));
-        // Raw counts: coloured here with the same palette, only for viewing.
-        if (counts)
-            CountColours(*julia.colorizer).colour(counts.get(), std::uint64_t{o.width} * o.height);
-        return counts;
+        return EscapeKind::Smooth;
+    case RenderMode::Guess:
+        return EscapeKind::Guess;
+    case RenderMode::Timed:
+        return EscapeKind::Timed;
     }
-    }
-    return nullptr;
+    return EscapeKind::Block;
 }
 
-int cannotWrite(const RenderOptions& o, const PngOutput& output)
+// The processors this process may run on: what taskset or a container's
+// CPU set leaves it, not every processor of the machine.
+unsigned processors()
 {
-    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s; -o takes a writable file in an existing directory\n",
-                 o.output.c_str(), output.problem().c_str());
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int cannotWrite(const RenderOptions& o, const std::string& why, bool opening)
+{
+    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s%s\n", o.output.c_str(), why.c_str(),
+                 opening ? "; -o takes a writable file in an existing directory" : "");
     return 1;
 }
 
@@ -61,13 +71,21 @@ int main(int argc, char** argv)
         std::fputs(renderUsage().c_str(), stdout);
         return 0;
     }
+    const auto view = resolveView(o, error);
+    if (!view) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return 2;
+    }
+    if (!view->warning.empty())
+        std::fprintf(stderr, "tesmora-render: %s\n", view->warning.c_str());
 
-    // Every failure gets one line of this program's own; Qt's remarks on the
-    // same failure (a device that refused a write) would only add lines.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    PngOutput output(o.output);
-    if (!output.problem().empty())
-        return cannotWrite(o, output);
+    // The file is opened before anything is rendered, so that a bad -o costs
+    // no rendering; until it is committed the old file stays as it was, and
+    // SIGINT, SIGTERM and SIGHUP remove what was written.
+    removeOutputsOnSignals();
+    OutputFile file;
+    if (!file.open(o.output))
+        return cannotWrite(o, file.error(), true);
 
     ::srandom(o.seed);
     Julia julia;
@@ -76,18 +94,47 @@ int main(int argc, char** argv)
     julia.setColorizer(std::move(colorizer));
     julia.juliaAtPointWithReal(o.cRe, o.cIm);
     julia.maxIter = o.maxIter;
+    julia.xUL = view->window.xUL;
+    julia.yUL = view->window.yUL;
+    julia.xW = view->window.xW;
+    julia.yW = view->window.yW;
 
-    const PixelImage image = render(o, julia);
-    if (!image) {
+    const EscapeRows rows(julia, kindOf(o.mode), o.width, o.height);
+    if (!rows.valid()) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }
-    // 0xRRGGBB00 to opaque 0xAARRGGBB in place, and the image written from
-    // that buffer: a 16384 x 16384 picture needs its 1 GiB only once.
-    const std::uint64_t pixels = std::uint64_t{o.width} * o.height;
-    for (std::uint64_t i = 0; i < pixels; ++i)
-        image[i] = 0xFF000000u | image[i] >> 8;
-    const QImage png(reinterpret_cast<const uchar*>(image.get()), static_cast<int>(o.width),
-                     static_cast<int>(o.height), static_cast<qsizetype>(o.width) * 4, QImage::Format_RGB32);
-    return output.write(png) ? 0 : cannotWrite(o, output);
+    if (o.mode == RenderMode::Smooth) {
+        // The engine's own line for this mode (its whole-image renderer prints
+        // it on standard output), here on standard error.
+        const float hx = julia.xW / static_cast<float>(2 * std::uint64_t{o.width});
+        const float span = hx * static_cast<float>(2 * std::uint64_t{o.width} + 16);
+        std::fprintf(stderr, "%f %f %d\n", static_cast<double>(julia.xW), static_cast<double>(span),
+                     static_cast<int>(o.width));
+    }
+    // The timed view's counts are raw, 320 where a block was filled: coloured
+    // here with the same palette, only to be seen.
+    const CountColours timedColours(*julia.colorizer);
+
+    PngWriter png(file, o.width, o.height, o.compression);
+    if (!png.begin())
+        return cannotWrite(o, file.error(), false);
+    const StreamSettings settings{o.threads != 0 ? o.threads : processors(), bandRowsFor(o.width, EscapeRows::kAlign),
+                                  o.compression};
+    Progress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+    const StreamOutcome outcome =
+        streamBands(rows, o.mode == RenderMode::Timed ? &timedColours : nullptr, png, settings,
+                    [&](std::uint32_t done, std::uint32_t total) { progress.update(done, total); });
+    progress.clear();
+    if (!outcome.written) {
+        if (outcome.outputFailed)
+            return cannotWrite(o, file.error(), false);
+        std::fprintf(stderr, "tesmora-render: %s for a %ux%u image\n", outcome.problem.c_str(), o.width, o.height);
+        return 1;
+    }
+    if (o.mode == RenderMode::Timed)
+        std::fprintf(stderr, "Nanoseconds Taken: %" PRIu64 "\n", outcome.renderNanoseconds);
+    if (!png.finish() || !file.commit())
+        return cannotWrite(o, file.error(), false);
+    return 0;
 }

@@ -3,8 +3,10 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -18,7 +20,7 @@ int countError(Display*, XErrorEvent*)
 
 // Xlib's default handler ends the process on BadWindow; a window that went
 // away is an answer here, not a crash.
-std::optional<QSize> querySize(Display* display, Window window)
+std::optional<XWindowAttributes> queryAttributes(Display* display, Window window)
 {
     failedRequests = 0;
     auto previous = XSetErrorHandler(countError);
@@ -28,26 +30,55 @@ std::optional<QSize> querySize(Display* display, Window window)
     XSetErrorHandler(previous);
     if (!ok || failedRequests != 0)
         return std::nullopt;
-    return QSize(attributes.width, attributes.height);
+    return attributes;
+}
+
+// A loaded X server resets about one new connection in ten; three tries,
+// a little apart, make a spurious "no display" a one-in-a-thousand event.
+// A display that is not there costs 40 ms more before the message.
+Display* openDisplay()
+{
+    for (int attempt = 0;; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if (attempt == 2)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 20 * attempt));
+    }
+}
+
+std::string windowName(std::uint64_t window)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "0x%llx (%llu)", static_cast<unsigned long long>(window),
+                  static_cast<unsigned long long>(window));
+    return name;
 }
 
 }  // namespace
 
 std::unique_ptr<ForeignWindow> ForeignWindow::open(std::optional<std::uint64_t> id, std::string* error)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display) {
         const char* name = std::getenv("DISPLAY");
-        *error = std::string("cannot open the X display '") + (name ? name : "") +
-                 "': drawing into a window needs an X11 display (set DISPLAY)";
+        std::string shown = "(DISPLAY is not set)";
+        if (name && *name)
+            shown = std::string("'").append(name).append("'");
+        *error = "cannot open the X11 display " + shown + ": drawing into a window needs an X11 display";
         return nullptr;
     }
     const std::uint64_t window = id ? *id : RootWindow(display, DefaultScreen(display));
-    if (!querySize(display, static_cast<Window>(window))) {
-        char name[64];
-        std::snprintf(name, sizeof name, "0x%llx (%llu)", static_cast<unsigned long long>(window),
-                      static_cast<unsigned long long>(window));
-        *error = std::string("no X11 window ") + name + " on this display: expected the id of an existing window";
+    const auto attributes = queryAttributes(display, static_cast<Window>(window));
+    std::string refused;
+    if (!attributes)
+        refused = "no X11 window " + windowName(window) + " on this display: expected the id of an existing window";
+    else if (attributes->c_class != InputOutput)
+        // Frames drawn into it would go on forever and show nothing.
+        refused = "the X11 window " + windowName(window) +
+                  " is InputOnly and shows nothing drawn into it: expected a window with pixels (InputOutput)";
+    if (!refused.empty()) {
+        *error = refused;
         XCloseDisplay(display);
         return nullptr;
     }
@@ -58,14 +89,8 @@ ForeignWindow::~ForeignWindow() { XCloseDisplay(static_cast<Display*>(display_))
 
 std::optional<QSize> ForeignWindow::size() const
 {
-    return querySize(static_cast<Display*>(display_), static_cast<Window>(id_));
-}
-
-bool canOpenXDisplay()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    const auto attributes = queryAttributes(static_cast<Display*>(display_), static_cast<Window>(id_));
+    if (!attributes)
+        return std::nullopt;
+    return QSize(attributes->width, attributes->height);
 }

@@ -12,7 +12,9 @@
 // watched through a connection of our own so that its size can be followed.
 class ForeignWindow {
 public:
-    // Null with a reason in *error when there is no display or no such window.
+    // Null with a reason in *error when there is no display, no such window
+    // or one that cannot be drawn into (InputOnly). A connection the server
+    // resets is tried again.
     static std::unique_ptr<ForeignWindow> open(std::optional<std::uint64_t> id, std::string* error);
     ~ForeignWindow();
     ForeignWindow(const ForeignWindow&) = delete;
@@ -27,6 +29,3 @@ private:
     void* display_;
     std::uint64_t id_;
 };
-
-// True when an X display can be opened (DISPLAY names a server that answers).
-bool canOpenXDisplay();

@@ -91,7 +91,8 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
     ParseResult result;
     HostOptions& o = result.options;
     Parser p{arguments, 0, {}};
-    bool fullscreen = false, root = false, record = false, configure = false, help = false;
+    bool fullscreen = false, root = false, record = false, configure = false, help = false, version = false;
+    bool settingsGiven = false, displayOnlyGiven = false;
     std::optional<std::uint64_t> windowId;
     bool everyGiven = false;
 
@@ -110,8 +111,33 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
         if (name.rfind("--", 0) != 0 && name.rfind("-", 0) == 0 && name.size() > 2)
             name = "-" + name;
 
+        const IntegerSetting* setting = nullptr;
+        for (const IntegerSetting& each : kIntegerSettings)
+            if (name.size() > 2 && std::string_view(name).substr(2) == each.option)
+                setting = &each;
+
         if (name == "--help" || name == "-h") {
             help = true;
+        } else if (name == "--version") {
+            version = true;
+        } else if (setting) {
+            auto text = p.valueOf(argument, inlineValue);
+            if (!text)
+                break;
+            const std::optional<std::int32_t> value = setting->parse(*text);
+            if (!value)
+                p.fail("bad value '" + *text + "' for " + argument + ": expected " + setting->accepted());
+            o.settings[static_cast<std::size_t>(setting - kIntegerSettings.data())] = value;
+            settingsGiven = true;
+        } else if (name == "--fps") {
+            o.fps = true;
+            displayOnlyGiven = true;
+        } else if (name == "--delay") {
+            auto text = p.valueOf(argument, inlineValue);
+            if (text)
+                o.delayMicroseconds = p.number(argument, *text, 0, kMaxDelayMicroseconds,
+                                               "a whole number of microseconds from 0 to 10000000");
+            displayOnlyGiven = true;
         } else if (name == "--fullscreen") {
             fullscreen = true;
         } else if (name == "--root") {
@@ -170,10 +196,22 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
         o.mode = HostOptions::Mode::Help;
         return result;
     }
+    if (version) {
+        o.mode = HostOptions::Mode::Version;
+        return result;
+    }
     const bool hack = root || windowId.has_value();
     const int modes = int(fullscreen) + int(hack) + int(record) + int(configure);
     if (modes > 1) {
         result.error = "conflicting options: choose one of --fullscreen, --root/--window-id, --record, --configure";
+        return result;
+    }
+    if (record && displayOnlyGiven) {
+        result.error = "--fps and --delay apply to the display modes, not to --record";
+        return result;
+    }
+    if (configure && settingsGiven) {
+        result.error = "--configure edits the stored settings; options that set them for one run do not go with it";
         return result;
     }
     if (record) {
@@ -212,7 +250,46 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
     return result;
 }
 
-const char* hostUsage()
+namespace {
+
+// "  --option ARG" padded to the column where the help texts start.
+std::string usageLine(const std::string& option, const std::string& text)
+{
+    constexpr std::size_t kColumn = 25;
+    std::string line = "  " + option;
+    line += line.size() < kColumn - 1 ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
+    return line + text + "\n";
+}
+
+std::string settingsUsage()
+{
+    std::string text;
+    for (const IntegerSetting& setting : kIntegerSettings) {
+        std::string argument, what;
+        if (setting.isChoice()) {
+            std::string defaultName;
+            for (std::size_t i = 0; i < setting.choices.size(); ++i) {
+                argument += (i ? "|" : "") + std::string(setting.choices[i].name);
+                if (setting.choices[i].value == setting.defaultValue)
+                    defaultName = setting.choices[i].name;
+            }
+            what = std::string(setting.label) + " (default " + defaultName + ")";
+        } else {
+            argument = "N";
+            what = std::string(setting.label) + ", " + std::to_string(setting.minimum) + " to " +
+                   std::to_string(setting.maximum) + (setting.units.empty() ? "" : " " + std::string(setting.units)) +
+                   " (default " + std::to_string(setting.defaultValue) + ")";
+        }
+        text += usageLine("--" + std::string(setting.option) + " " + argument, what);
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* hostVersion() { return "tesmora " TESMORA_VERSION; }
+
+std::string hostUsage()
 {
     return R"(Usage: tesmora [OPTION]...
 The Julia set of a parameter c that walks a closed path, drawn frame by frame.
@@ -232,15 +309,27 @@ Modes (choose one; the default is a resizable window):
                          as DIR/tesmora-NNNNNN.png, NNNNNN being the frame
                          number counted from 0; prints what the frame step
                          took
-  --configure            open the settings dialog with a small preview
+  --configure            open the settings dialog over a preview that
+                         follows it; exit status 0 when OK saved the
+                         settings, 1 otherwise
   -h, --help             show this text
+  --version              show the version
 
+Settings for this run only (the stored settings stay as they are, and those
+not given here hold):
+)" + settingsUsage() +
+           R"(
 Options:
+  --fps                  show the frames per second and the CPU load in a
+                         corner
+  --delay MICROSECONDS   time between frames, 0 to 10000000 (default 22222,
+                         1/45 s)
   --seed N               seed the random numbers with N (0 to 4294967295) so
                          that a run can be repeated; by default the clock
   --size WxH             window or picture size, each side 1 to 8192
                          (default 800x600)
   --frames N             in a window: end after N frames
+Options take one dash or two (-trail-length 40), and --name=value.
 
 In the window, press s or use the context menu's "Settings..." to change the
 trails and the path; Esc or q ends the program. Settings live in

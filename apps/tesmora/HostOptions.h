@@ -1,15 +1,30 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "TesmoraSettings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+// The longest frame interval --delay takes: 10 s.
+inline constexpr std::uint32_t kMaxDelayMicroseconds = 10'000'000;
+// The views' own interval, 1/45 s, as xscreensaver's panel shows a delay.
+inline constexpr std::uint32_t kDefaultDelayMicroseconds = 22'222;
+
 // What the command line asked for.
 struct HostOptions {
-    enum class Mode { Window, Fullscreen, Hack, Record, Configure, Help };
+    enum class Mode { Window, Fullscreen, Hack, Record, Configure, Help, Version };
     Mode mode = Mode::Window;
+
+    // Settings for this run only, in the settings table's order; the store
+    // keeps its own.
+    SettingOverrides settings{};
+    // Frames per second and CPU load drawn in a corner.
+    bool fps = false;
+    // The frame interval; none: the views' own.
+    std::optional<std::uint32_t> delayMicroseconds;
 
     std::optional<std::uint32_t> seed;
     // Record: frames to draw; windowed modes: exit after this many (none: run on).
@@ -36,4 +51,6 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
 // A window id as xscreensaver gives it: decimal or 0x hexadecimal.
 std::optional<std::uint64_t> parseWindowId(const std::string& text);
 
-const char* hostUsage();
+std::string hostUsage();
+// "tesmora VERSION".
+const char* hostVersion();

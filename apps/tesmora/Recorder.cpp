@@ -2,15 +2,16 @@
 #include "Recorder.h"
 
 #include "HeadlessChildSurface.h"
+#include "OutputFile.h"
 #include "TesmoraView.h"
 
 #include <GL/gl.h>
-#include <QDir>
+#include <QBuffer>
 #include <QImage>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -21,12 +22,28 @@ double processCpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-bool writePicture(HeadlessChildSurface& surface, const std::string& path)
+// QImage::save to a file does not notice a write that fails when the file
+// is closed (a full disk gave empty pictures and a report of success), so
+// the picture is encoded in memory and written through OutputFile, which
+// checks every write, the flush and the close.
+bool writePicture(HeadlessChildSurface& surface, const std::string& path, std::string* error)
 {
     const std::vector<std::uint8_t> pixels = surface.readPixels();
     const QImage image(pixels.data(), surface.pixelWidth(), surface.pixelHeight(), surface.pixelWidth() * 4,
                        QImage::Format_RGBX8888);
-    return image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG")) {
+        *error = "cannot encode '" + path + "' as PNG";
+        return false;
+    }
+    OutputFile file;
+    if (!file.open(path) || !file.write(png.constData(), static_cast<std::size_t>(png.size())) || !file.commit()) {
+        *error = "cannot write '" + path + "': " + file.error();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -38,19 +55,12 @@ std::string recordedPicturePath(const std::string& directory, std::uint32_t fram
     return directory + "/" + name;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 bool recordFrames(const HostOptions& options, RecordReport* report, std::string* error)
 {
-    if (!QDir().mkpath(QString::fromStdString(options.recordDirectory))) {
-        *error = "cannot create the directory '" + options.recordDirectory + "'";
+    std::error_code failed;
+    std::filesystem::create_directories(options.recordDirectory, failed);
+    if (failed) {
+        *error = "cannot create the directory '" + options.recordDirectory + "': " + failed.message();
         return false;
     }
     std::string why;
@@ -76,15 +86,13 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
         // is only done when they are.
         glFinish();
         const auto wallAfter = std::chrono::steady_clock::now();
-        report->cpuMilliseconds.push_back(processCpuMilliseconds() - cpuBefore);
-        report->wallMilliseconds.push_back(std::chrono::duration<double, std::milli>(wallAfter - wallBefore).count());
+        report->cpuMilliseconds.add(processCpuMilliseconds() - cpuBefore);
+        report->wallMilliseconds.add(std::chrono::duration<double, std::milli>(wallAfter - wallBefore).count());
 
         if ((frame + 1) % options.every == 0) {
             const std::string path = recordedPicturePath(options.recordDirectory, frame);
-            if (!writePicture(*surface, path)) {
-                *error = "cannot write '" + path + "'";
+            if (!writePicture(*surface, path, error))
                 return false;
-            }
             ++report->picturesWritten;
         }
     }

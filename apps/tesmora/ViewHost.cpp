@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ViewHost.h"
 
+#include "FpsOverlay.h"
 #include "QtChildSurface.h"
 #include "TesmoraView.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,7 +24,24 @@ constexpr double kMouseSlack = 3.0;
 
 Size sizeOf(QSize size) { return Size{static_cast<float>(size.width()), static_cast<float>(size.height())}; }
 
+// A dialog is placed over the middle of the view it is about: the view may
+// be on any screen, and no window manager may be there to place it.
+void centreOver(QWidget& dialog, QWindow* window)
+{
+    if (!window)
+        return;
+    dialog.adjustSize();
+    const QPoint middle = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+    dialog.move(middle - QPoint(dialog.width() / 2, dialog.height() / 2));
+    dialog.winId();
+    if (QWindow* handle = dialog.windowHandle())
+        handle->setTransientParent(window);
+}
+
 }  // namespace
+
+ViewHost::Slot::Slot() = default;
+ViewHost::Slot::~Slot() = default;
 
 ViewHost::ViewHost(Kind kind) : kind_(kind)
 {
@@ -60,8 +79,11 @@ void ViewHost::start()
 {
     if (slots_.empty())
         return;
-    const double interval = slots_.front()->view->animationTimeInterval();
-    timer_.start(std::max(1, static_cast<int>(std::lround(interval * 1000.0))));
+    // Whole milliseconds: the timer counts no finer. --delay 0 means as
+    // fast as the frames go, as in xscreensaver's hacks.
+    const double interval = delayMicroseconds_ ? *delayMicroseconds_ / 1e6 : slots_.front()->view->animationTimeInterval();
+    const int milliseconds = static_cast<int>(std::lround(interval * 1000.0));
+    timer_.start(delayMicroseconds_ ? milliseconds : std::max(1, milliseconds));
 }
 
 void ViewHost::stepAll()
@@ -74,6 +96,11 @@ void ViewHost::stepAll()
     for (auto& slot : slots_) {
         if (slot->window && slot->view->isAnimating()) {
             slot->view->animateOneFrame();
+            if (showFps_) {
+                if (!slot->fps)
+                    slot->fps = std::make_unique<FpsOverlay>();
+                slot->fps->drawOver(*slot->view);
+            }
             drew = true;
         }
     }
@@ -83,17 +110,37 @@ void ViewHost::stepAll()
         quit_(0);
 }
 
-bool ViewHost::openSettings(TesmoraView& view)
+ViewHost::SettingsOutcome ViewHost::openSettings(Slot& slot)
 {
+    TesmoraView& view = *slot.view;
     QDialog* sheet = view.configureSheet();
     if (!sheet) {
         const std::string why = view.configureSheetError();
         std::fprintf(stderr, "tesmora: the settings dialog could not be loaded%s%s; the settings are unchanged\n",
                      why.empty() ? "" : ": ", why.c_str());
-        return false;
+        tell(slot, QStringLiteral("The settings dialog could not be loaded: %1.\n\nThe settings are unchanged.")
+                       .arg(QString::fromStdString(why)));
+        return SettingsOutcome::NoSheet;
     }
-    sheet->exec();
-    return true;
+    centreOver(*sheet, slot.window);
+    if (sheet->exec() != QDialog::Accepted)
+        return SettingsOutcome::Cancelled;
+    const std::string saveError = view.configureSheetSaveError();
+    if (saveError.empty())
+        return SettingsOutcome::Saved;
+    tell(slot, QStringLiteral("The settings could not be saved to %1.\n\nThey apply until the program ends.")
+                   .arg(QString::fromStdString(saveError)));
+    return SettingsOutcome::NotSaved;
+}
+
+int ViewHost::configure(Slot& slot) { return openSettings(slot) == SettingsOutcome::Saved ? 0 : 1; }
+
+void ViewHost::tell(Slot& slot, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tesmora"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("tesmoraMessage"));
+    centreOver(box, slot.window);
+    box.exec();
 }
 
 void ViewHost::resizeView(Slot& slot, QSize size)
@@ -133,7 +180,7 @@ void ViewHost::showContextMenu(Slot& slot, QPointF globalPosition)
     QAction* quit = menu.addAction(QStringLiteral("Quit"));
     QAction* chosen = menu.exec(globalPosition.toPoint());
     if (chosen == settings)
-        openSettings(*slot.view);
+        openSettings(slot);
     else if (chosen == quit)
         quit_(0);
 }
@@ -183,7 +230,7 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_S) {
-                openSettings(*slot->view);
+                openSettings(*slot);
                 return true;
             }
             if (key == Qt::Key_Escape || key == Qt::Key_Q) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class FpsOverlay;
+class QWidget;
 class QWindow;
 class TesmoraView;
 
@@ -28,8 +30,19 @@ public:
     };
 
     struct Slot {
+        Slot();
+        ~Slot();
         std::unique_ptr<TesmoraView> view;
         QWindow* window = nullptr;
+        std::unique_ptr<FpsOverlay> fps;  // once showFps(true)
+    };
+
+    // How a settings sheet ended.
+    enum class SettingsOutcome {
+        NoSheet,    // the sheet could not be loaded (said on screen)
+        Cancelled,  // Cancel, Escape or the window closed
+        Saved,      // OK, and the store took the settings
+        NotSaved,   // OK, but the store could not be written (said on screen)
     };
 
     explicit ViewHost(Kind kind);
@@ -40,8 +53,14 @@ public:
     Slot& addView(QWindow* parent, QSize size, bool isPreview);
     const std::vector<std::unique_ptr<Slot>>& views() const { return slots_; }
 
-    // Starts the frame timer at the views' animation interval.
+    // Starts the frame timer at the views' animation interval, or at the
+    // delay set here (none: the views' own).
     void start();
+    void setDelay(std::optional<std::uint32_t> microseconds) { delayMicroseconds_ = microseconds; }
+    // The timer's interval in milliseconds, once started.
+    int frameInterval() const { return timer_.interval(); }
+    // Frames per second and CPU load drawn over every view after its frame.
+    void showFps(bool show) { showFps_ = show; }
     // One frame for every running view; what the timer calls.
     void stepAll();
     // After this many frames the program ends (status 0).
@@ -52,9 +71,14 @@ public:
     // How the host ends the program; QCoreApplication::exit unless replaced.
     void setQuit(std::function<void(int)> quit) { quit_ = std::move(quit); }
 
-    // Opens the view's settings sheet modally; frames go on meanwhile.
-    // False (with one line on stderr) when the sheet could not be loaded.
-    bool openSettings(TesmoraView& view);
+    // Opens the settings sheet of the slot's view modally, centred over its
+    // window; frames go on meanwhile. A sheet that cannot be loaded or
+    // settings that cannot be saved are said in a message box, and in one
+    // line on stderr.
+    SettingsOutcome openSettings(Slot& slot);
+    // The settings sheet as the program's purpose (--configure): the exit
+    // status, 0 once OK saved the settings, else 1.
+    int configure(Slot& slot);
 
     // Follows a size given from outside (a foreign parent window).
     void resizeView(Slot& slot, QSize size);
@@ -64,6 +88,8 @@ protected:
 
 private:
     Slot* slotOf(QObject* window);
+    // A modal message about the slot's view, over its window.
+    void tell(Slot& slot, const QString& text);
     void showContextMenu(Slot& slot, QPointF globalPosition);
     void exposedChanged(Slot& slot);
 
@@ -74,5 +100,7 @@ private:
     std::function<bool()> beforeFrame_;
     std::function<void(int)> quit_ = [](int status) { QCoreApplication::exit(status); };
     std::uint32_t framesStepped_ = 0;
+    std::optional<std::uint32_t> delayMicroseconds_;
+    bool showFps_ = false;
     std::optional<QPointF> firstMousePosition_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "DesktopApplication.h"
 #include "ForeignWindow.h"
 #include "HostOptions.h"
+#include "OutputFile.h"
 #include "QtChildSurface.h"
 #include "Recorder.h"
 #include "TesmoraView.h"
@@ -12,6 +14,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,24 +41,11 @@ void seedRandom(const HostOptions& options)
     srandom(static_cast<unsigned>(ticks ^ (ticks >> 32)));
 }
 
-// Where Qt will look for a desktop, it must find one: otherwise Qt ends the
-// process itself with a message that names no way out.
-std::string missingDisplay()
-{
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const std::string name = platform ? platform : "";
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
-    const bool xcb = name.rfind("xcb", 0) == 0 || (name.empty() && !wayland);
-    if (xcb && !canOpenXDisplay()) {
-        const char* display = std::getenv("DISPLAY");
-        return std::string("cannot open the display '") + (display ? display : "") +
-               "': a window needs an X11 or Wayland display; --record DIR --frames N needs none";
-    }
-    return {};
-}
-
 int runRecord(const HostOptions& options)
 {
+    // A signal takes the picture being written with it, never leaving half
+    // of one under its final name.
+    removeOutputsOnSignals();
     RecordReport report;
     std::string error;
     if (!recordFrames(options, &report, &error)) {
@@ -63,8 +53,9 @@ int runRecord(const HostOptions& options)
         return 1;
     }
     std::printf("tesmora: %zu frames of %dx%d, %u pictures in %s; frame step median %.2f ms wall, %.2f ms cpu\n",
-                report.wallMilliseconds.size(), options.width, options.height, report.picturesWritten,
-                options.recordDirectory.c_str(), median(report.wallMilliseconds), median(report.cpuMilliseconds));
+                static_cast<std::size_t>(report.wallMilliseconds.count()), options.width, options.height,
+                report.picturesWritten, options.recordDirectory.c_str(), report.wallMilliseconds.median(),
+                report.cpuMilliseconds.median());
     return 0;
 }
 
@@ -76,6 +67,14 @@ bool haveGL(const ViewHost::Slot& slot)
     return false;
 }
 
+// What the command line says of the frames: their interval and the figures.
+void applyFrameOptions(ViewHost& host, const HostOptions& options)
+{
+    host.setDelay(options.delayMicroseconds);
+    host.showFps(options.fps);
+    host.setFrameLimit(options.frames);
+}
+
 int runWindow(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Window);
@@ -84,7 +83,7 @@ int runWindow(QApplication& app, const HostOptions& options)
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora"));
     slot.window->show();
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
@@ -101,7 +100,7 @@ int runFullscreen(QApplication& app, const HostOptions& options)
         slot.window->setCursor(Qt::BlankCursor);
         slot.window->showFullScreen();
     }
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
@@ -127,23 +126,26 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
             slot.window->resize(*now);
         return true;
     });
-    host.setFrameLimit(options.frames);
+    applyFrameOptions(host, options);
     host.start();
     return app.exec();
 }
 
-int runConfigure(QApplication& app)
+int runConfigure(QApplication& app, const HostOptions& options)
 {
     ViewHost host(ViewHost::Kind::Embedded);
-    auto& slot = host.addView(nullptr, QSize(320, 240), true);
+    // The dialog (about 230 by 290) stands over the middle of the preview:
+    // the preview is wide enough to show the picture on both sides of it.
+    auto& slot = host.addView(nullptr, QSize(720, 405), true);
     if (!haveGL(slot))
         return 1;
     slot.window->setTitle(QStringLiteral("Tesmora preview"));
     slot.window->show();
+    applyFrameOptions(host, options);
     host.start();
-    int status = 0;
+    int status = 1;
     QTimer::singleShot(0, &app, [&] {
-        status = host.openSettings(*slot.view) ? 0 : 1;
+        status = host.configure(slot);
         QCoreApplication::exit(status);
     });
     app.exec();
@@ -159,10 +161,14 @@ int main(int argc, char** argv)
     if (!parsed.error.empty())
         return usageError(parsed.error);
     const HostOptions& options = parsed.options;
+    overrideSettingsForThisRun(options.settings);
 
     switch (options.mode) {
     case HostOptions::Mode::Help:
-        std::fputs(hostUsage(), stdout);
+        std::fputs(hostUsage().c_str(), stdout);
+        return 0;
+    case HostOptions::Mode::Version:
+        std::puts(hostVersion());
         return 0;
     case HostOptions::Mode::Record:
         seedRandom(options);
@@ -171,23 +177,27 @@ int main(int argc, char** argv)
         break;
     }
 
+    // A server that closes a new connection at once can make the first
+    // write to it raise SIGPIPE, which ends the program without a word
+    // (status 141); ignored, the write fails and the connection counts as
+    // refused.
+    std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<ForeignWindow> foreign;
     if (options.mode == HostOptions::Mode::Hack) {
         std::string error;
         foreign = ForeignWindow::open(options.windowId, &error);
         if (!foreign)
             return usageError(error);
-    } else if (const std::string error = missingDisplay(); !error.empty()) {
-        return usageError(error);
     }
 
     seedRandom(options);
-    QApplication app(argc, argv);
+    const auto application = openDesktopApplication(argc, argv, options.mode == HostOptions::Mode::Hack);
+    QApplication& app = *application;
     QApplication::setApplicationName(QStringLiteral("Tesmora"));
     switch (options.mode) {
     case HostOptions::Mode::Fullscreen: return runFullscreen(app, options);
     case HostOptions::Mode::Hack: return runEmbedded(app, options, *foreign);
-    case HostOptions::Mode::Configure: return runConfigure(app);
+    case HostOptions::Mode::Configure: return runConfigure(app, options);
     default: return runWindow(app, options);
     }
 }

@@ -107,4 +107,97 @@ TEST(HostOptions, BadInputNamesTheValueAndWhatIsAccepted)
     }
 }
 
+TEST(HostOptions, SettingsForARunTakeEitherSpellingAndTheirBounds)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        SettingOverrides settings;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--trail-type", "erased"}, {0, std::nullopt, std::nullopt, std::nullopt}},
+        {{"-trail-type", "fading"}, {1, std::nullopt, std::nullopt, std::nullopt}},
+        {{"--trail-length", "1"}, {std::nullopt, 1, std::nullopt, std::nullopt}},
+        {{"-trail-length", "1000"}, {std::nullopt, 1000, std::nullopt, std::nullopt}},
+        {{"--trail-length=40"}, {std::nullopt, 40, std::nullopt, std::nullopt}},
+        {{"--path", "lissajous"}, {std::nullopt, std::nullopt, 0, std::nullopt}},
+        {{"-path", "rose", "-petals", "0"}, {std::nullopt, std::nullopt, 1, 0}},
+        {{"--petals", "20", "--petals", "3"}, {std::nullopt, std::nullopt, std::nullopt, 3}},
+        {{"--record", "d", "--frames", "1", "-trail-type", "erased", "-trail-length", "5", "-path", "rose", "-petals", "7"},
+         {0, 5, 1, 7}},
+        {{"-root", "-trail-type", "erased"}, {0, std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        const ParseResult r = parse(c.arguments, nullptr);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.settings, c.settings);
+    }
+}
+
+TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--trail-type", "solid"}, "bad value 'solid' for --trail-type: expected erased or fading"},
+        {{"-trail-type", "0"}, "bad value '0' for -trail-type: expected erased or fading"},
+        {{"--trail-type", "Erased"}, "bad value 'Erased' for --trail-type: expected erased or fading"},
+        {{"--trail-length", "0"}, "bad value '0' for --trail-length: expected a whole number from 1 to 1000"},
+        {{"-trail-length", "1001"}, "bad value '1001' for -trail-length: expected a whole number from 1 to 1000"},
+        {{"--trail-length", "-1"}, "bad value '-1' for --trail-length: expected a whole number from 1 to 1000"},
+        {{"--trail-length", "4294967336"},
+         "bad value '4294967336' for --trail-length: expected a whole number from 1 to 1000"},
+        {{"--trail-length", "2x"}, "bad value '2x' for --trail-length: expected a whole number from 1 to 1000"},
+        {{"--trail-length="}, "bad value '' for --trail-length: expected a whole number from 1 to 1000"},
+        {{"--path", "circle"}, "bad value 'circle' for --path: expected lissajous or rose"},
+        {{"--petals", "21"}, "bad value '21' for --petals: expected a whole number from 0 to 20"},
+        {{"-petals", " 3"}, "bad value ' 3' for -petals: expected a whole number from 0 to 20"},
+        {{"--petals"}, "option --petals needs a value"},
+        {{"--delay", "-1"}, "bad value '-1' for --delay: expected a whole number of microseconds from 0 to 10000000"},
+        {{"-delay", "10000001"},
+         "bad value '10000001' for -delay: expected a whole number of microseconds from 0 to 10000000"},
+        {{"--configure", "--petals", "3"},
+         "--configure edits the stored settings; options that set them for one run do not go with it"},
+        {{"--record", "d", "--frames", "1", "-fps"}, "--fps and --delay apply to the display modes, not to --record"},
+        {{"--record", "d", "--frames", "1", "--delay", "0"},
+         "--fps and --delay apply to the display modes, not to --record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        EXPECT_EQ(parse(c.arguments).error, c.error);
+    }
+}
+
+TEST(HostOptions, FramesPerSecondDelayAndVersion)
+{
+    const ParseResult plain = parse({});
+    EXPECT_FALSE(plain.options.fps);
+    EXPECT_FALSE(plain.options.delayMicroseconds.has_value());
+
+    const ParseResult hack = parse({"-root", "-fps", "-delay", "0"});
+    ASSERT_EQ(hack.error, "");
+    EXPECT_TRUE(hack.options.fps);
+    EXPECT_EQ(hack.options.delayMicroseconds, 0u);
+    EXPECT_EQ(parse({"--delay=10000000"}).options.delayMicroseconds, 10000000u);
+    EXPECT_EQ(parse({"--version"}).options.mode, Mode::Version);
+    EXPECT_EQ(parse({"--version", "--help"}).options.mode, Mode::Help);
+}
+
+TEST(HostOptions, HelpNamesEverySettingWithItsValues)
+{
+    const std::string usage = hostUsage();
+    for (const IntegerSetting& setting : kIntegerSettings) {
+        SCOPED_TRACE(std::string(setting.option));
+        EXPECT_NE(usage.find("--" + std::string(setting.option) + " "), std::string::npos);
+        for (const NamedValue& choice : setting.choices)
+            EXPECT_NE(usage.find(std::string(choice.name)), std::string::npos);
+    }
+    for (const char* option : {"--fps", "--delay MICROSECONDS", "--version", "--trail-type erased|fading",
+                               "--trail-length N", "1 to 1000 frames", "--path lissajous|rose", "0 to 20"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
 }  // namespace

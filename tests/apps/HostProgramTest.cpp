@@ -1,51 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include "ProgramRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 class HostProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(config.isValid() && output.isValid()); }
 
-    // The program with settings in a directory of the test's own and, unless
-    // given, no display at all.
-    ProgramRun run(const QStringList& arguments, const QStringList& extraEnvironment = {})
-    {
-        QProcessEnvironment environment;
-        environment.insert("PATH", qEnvironmentVariable("PATH"));
-        environment.insert("HOME", config.path());
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        environment.insert("XDG_RUNTIME_DIR", config.path());
-        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        for (const QString& entry : extraEnvironment)
-            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(TESMORA_BINARY, arguments);
-        ProgramRun result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
-    }
+    ProgramRun run(const QStringList& arguments) { return runProgram(TESMORA_BINARY, arguments, programEnvironment(config.path())); }
 
     bool settingsWritten() const { return QFile::exists(config.path() + "/Tesmora.ini"); }
 
@@ -58,6 +27,8 @@ TEST_F(HostProgramTest, RecordWritesTheFramesItPromises)
     const QString dir = output.path() + "/frames";
     const ProgramRun r = run({"--record", dir, "--frames", "6", "--every", "2", "--size", "64x48", "--seed", "5"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("tesmora: 6 frames of 64x48, 3 pictures in " + dir.toUtf8() + "; frame step median "))
+        << r.out.toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files),
               (QStringList{"tesmora-000001.png", "tesmora-000003.png", "tesmora-000005.png"}));
     bool anyLit = false;
@@ -104,21 +75,7 @@ TEST_F(HostProgramTest, BadInputEndsWithOneLineAndStatusTwo)
         SCOPED_TRACE(arguments.join(' ').toStdString());
         const ProgramRun r = run(arguments);
         EXPECT_EQ(r.status, 2);
-        EXPECT_TRUE(r.err.startsWith("tesmora: ")) << r.err.toStdString();
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_FALSE(settingsWritten());
-    }
-}
-
-TEST_F(HostProgramTest, NoDisplayIsAUsageErrorNotACrash)
-{
-    for (const QStringList& arguments : {QStringList{}, QStringList{"--fullscreen"}, QStringList{"-root"},
-                                         QStringList{"-window-id", "0x400001"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const ProgramRun r = run(arguments, {"DISPLAY=:4711"});
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.indexOf("display"), -1) << r.err.toStdString();
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(isOneMessageLine(r.err)) << r.err.toStdString();
         EXPECT_FALSE(settingsWritten());
     }
 }

@@ -12,25 +12,32 @@ Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 
 }  // namespace
 
-XTestWindow::XTestWindow(int x, int y, int width, int height) : width_(width), height_(height)
+XTestWindow::XTestWindow(int x, int y, int width, int height, Kind kind) : width_(width), height_(height)
 {
     Display* display = XOpenDisplay(nullptr);
     display_ = display;
     if (!display)
         return;
     const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    if (kind == Kind::InputOnlyWindow) {
+        window_ = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
+                                InputOnly, CopyFromParent, 0, nullptr);
+        XMapWindow(display, window_);
+        XSync(display, False);
+        return;
+    }
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
-    window_ = XCreateWindow(asDisplay(display_), RootWindow(asDisplay(display_), screen), x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWBackPixmap, &attributes);
-    XMapWindow(asDisplay(display_), window_);
-    XSync(asDisplay(display_), False);
-    GC gc = XCreateGC(asDisplay(display_), window_, 0, nullptr);
-    XSetForeground(asDisplay(display_), gc, BlackPixel(asDisplay(display_), screen));
-    XFillRectangle(asDisplay(display_), window_, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XFreeGC(asDisplay(display_), gc);
-    XSync(asDisplay(display_), False);
+    window_ = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes);
+    XMapWindow(display, window_);
+    XSync(display, False);
+    GC gc = XCreateGC(display, window_, 0, nullptr);
+    XSetForeground(display, gc, BlackPixel(display, screen));
+    XFillRectangle(display, window_, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(display, gc);
+    XSync(display, False);
 }
 
 XTestWindow::~XTestWindow()

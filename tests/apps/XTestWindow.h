@@ -8,9 +8,13 @@
 // A plain X11 window made on a connection of the test's own, as another
 // program (xscreensaver) would make it: mapped, painted black, with no
 // background of its own, so what a child drew stays after the child is gone.
+//
+// An InputOnly window, as a program makes to catch input over others, has
+// no pixels: it is made, mapped and left unpainted.
 class XTestWindow {
 public:
-    XTestWindow(int x, int y, int width, int height);
+    enum class Kind { Painted, InputOnlyWindow };  // (Xlib takes the plain names for macros)
+    XTestWindow(int x, int y, int width, int height, Kind kind = Kind::Painted);
     ~XTestWindow();
     XTestWindow(const XTestWindow&) = delete;
     XTestWindow& operator=(const XTestWindow&) = delete;

@@ -19,15 +19,19 @@ constexpr long kMixed = 0x55555555;
 struct Renderer {
     const char* name;
     bool useAltivec;
+    bool referenceDrawing;
     std::size_t pointsPerFrame;
 };
 
+// The frame through juliaInvWithSize, as the view draws it: with the array
+// renderers, and with the reference renderers that they are checked against.
 class InverseFrameTest : public GLEngineTest, public ::testing::WithParamInterface<Renderer> {
 protected:
     void SetUp() override
     {
         GLEngineTest::SetUp();
         julia.useAltivec = GetParam().useAltivec;
+        julia.referenceDrawing = GetParam().referenceDrawing;
     }
     std::size_t n() const { return GetParam().pointsPerFrame; }
 };
@@ -58,6 +62,25 @@ TEST_P(InverseFrameTest, FramePointsAreTheDrawnPoints)
         ASSERT_TRUE(samePixel(drawn[i], kept[i].column, kept[i].row)) << i;
 }
 
+// The rest of the frame draws in immediate mode with the frame colour
+// current, as the reference leaves it.
+TEST_P(InverseFrameTest, LeavesTheFrameColourCurrentAndNoArrayEnabled)
+{
+    julia.initTrailsWithLength(2);
+    julia.juliaInvWithSize(size(), 100);
+    const Julia::Rgb color = julia.frameColor(100);
+    GLfloat current[4];
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_EQ(current[0], color.red);
+    EXPECT_EQ(current[1], color.green);
+    EXPECT_EQ(current[2], color.blue);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    GLint buffer = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    EXPECT_EQ(buffer, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_P(InverseFrameTest, FrameZeroIsBlack)
 {
     for (const DrawnPoint& p : frame(0))
@@ -78,8 +101,11 @@ TEST_P(InverseFrameTest, EraseRepaintsTheOldestFrameInOrder)
     EXPECT_EQ(julia.pt, (2 * n()) % 8192);
 
     const std::size_t unwritten = 8192 - n();
+    const auto said = julia.erasedPoints();
+    ASSERT_EQ(said.size(), 8192u);
     for (std::size_t i = 0; i < 8192; ++i) {
         const DrawnPoint& erased = second[i];
+        ASSERT_TRUE(samePixel(erased, said[i].column, said[i].row)) << i;
         ASSERT_EQ(erased.r + erased.g + erased.b, 0.0f) << i;
         if (i < unwritten) {
             ASSERT_TRUE(samePixel(erased, 0, 0)) << i;
@@ -91,16 +117,37 @@ TEST_P(InverseFrameTest, EraseRepaintsTheOldestFrameInOrder)
     }
 }
 
+TEST_P(InverseFrameTest, NoRingNoErasedPoints)
+{
+    julia.initTrailsWithLength(1);
+    frame(1);
+    EXPECT_EQ(julia.erasedPoints().size(), 8192u);
+    julia.freeTrails();
+    frame(2);
+    EXPECT_TRUE(julia.erasedPoints().empty());
+}
+
+// A burn-in that never finds an orbit draws no tree and records nothing;
+// the erase pass, which comes first, still paints the oldest frame.
 TEST_P(InverseFrameTest, NonFiniteParameterDrawsNothingAndEnds)
 {
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         julia.juliaAtPointWithReal(bad, 0.0f);
         EXPECT_TRUE(frame(5).empty()) << bad;
+        EXPECT_TRUE(julia.framePoints().empty()) << bad;
     }
+    julia.initTrailsWithLength(1);
+    julia.pt = 5;
+    EXPECT_EQ(frame(6).size(), 8192u);
+    EXPECT_EQ(julia.pt, 5u);
+    EXPECT_TRUE(julia.framePoints().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, InverseFrameTest,
-                         ::testing::Values(Renderer{"scalar", false, 8191}, Renderer{"fourLane", true, 8188}),
+                         ::testing::Values(Renderer{"scalarArrays", false, false, 8191},
+                                           Renderer{"fourLaneArrays", true, false, 8188},
+                                           Renderer{"scalarReference", false, true, 8191},
+                                           Renderer{"fourLaneReference", true, true, 8188}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using ScalarFrameTest = GLEngineTest;

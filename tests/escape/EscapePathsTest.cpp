@@ -76,14 +76,15 @@ TEST_P(EveryPath, MatchesTheFourLaneDefinitionOnRandomRows)
 
 TEST_P(EveryPath, BatchesWithThousandsOfLongLivedPoints)
 {
-    // A window around a set with a wide inside: about 3000 points outlive
-    // their chunk's first steps (more than a path holds back at once), and
-    // some 1900 of those escape later, at steps of their own.
+    // A window around a set with a wide inside: from maxIter 512 on, about
+    // 3300 points outlive their chunk's first 160 steps (more than a path
+    // holds back at once), and 1900 to 2800 of those escape later, at steps
+    // of their own. Below 512 the chunks run to the end.
     std::mt19937 rng(3);
     std::vector<Line> lines;
-    for (int k = 0; k < 96; ++k)
-        lines.push_back(Line{-1.6f, 3.2f, 1.2f - 0.025f * static_cast<float>(k), 125});
-    for (const std::int32_t maxIter : {127, 128, 129, 300})
+    for (int k = 0; k < 192; ++k)
+        lines.push_back(Line{-1.6f, 3.2f, 1.2f - 0.0125f * static_cast<float>(k), 125});
+    for (const std::int32_t maxIter : {300, 511, 512, 513, 1000})
         checkBatch(*GetParam(), -0.1f, 0.65f, maxIter, lines, rng);
 }
 

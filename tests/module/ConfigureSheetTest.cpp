@@ -102,11 +102,20 @@ protected:
         return lines;
     }
 
-    static std::unique_ptr<TesmoraView> makeView()
+    static std::unique_ptr<TesmoraView> makeView(bool preview = false)
     {
-        auto view = std::make_unique<TesmoraView>(Rect{{0, 0}, {64, 48}}, false, HeadlessChildSurface::factory());
+        auto view = std::make_unique<TesmoraView>(Rect{{0, 0}, {64, 48}}, preview, HeadlessChildSurface::factory());
         view->setFrameSize(Size{64, 48});
         return view;
+    }
+
+    static std::size_t litPixels(TesmoraView& view)
+    {
+        const auto pixels = static_cast<HeadlessChildSurface&>(*view._glview).readPixels();
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4)
+            lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+        return lit;
     }
 
     template <class Widget> static Widget* control(QDialog* sheet, const char* name)
@@ -148,7 +157,7 @@ protected:
         };
         return Shown{row("IBtrailTypeRow"), control<QSpinBox>(sheet, "IBtrailLength")->value(),
                      row("IBpathTypeRow"), control<QSpinBox>(sheet, "IBkStepper")->value(),
-                     control<QLineEdit>(sheet, "IBkTextField")->text()};
+                     control<QSpinBox>(sheet, "IBkStepper")->text()};
     }
 
     static int sheetWindows()
@@ -200,12 +209,14 @@ TEST_F(ConfigureSheetTest, LoadsOnceAndShowsTheViewsCurrentValuesAtEveryOpening)
 TEST_F(ConfigureSheetTest, OffersTheDeclaredRangesAndShowsWhatOkWouldApply)
 {
     // Values the sheet cannot produce come from a hand-edited store; the
-    // controls hold the nearest value they offer, and the field shows it.
+    // view runs the numbers within the sheet's ranges (a stored -1 is
+    // 4294967295, past the top) and the types as they are.
     store({"Beta 1", 7, 5000, 2, -1});
     auto view = makeView();
+    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{7, 1000, 2, 20}));
     QDialog* sheet = view->configureSheet();
     ASSERT_NE(sheet, nullptr) << view->configureSheetError();
-    EXPECT_EQ(shown(sheet), (Shown{-1, 1000, -1, 0, QStringLiteral("0")}));
+    EXPECT_EQ(shown(sheet), (Shown{-1, 1000, -1, 20, QStringLiteral("20")}));
     auto* length = control<QSpinBox>(sheet, "IBtrailLength");
     auto* stepper = control<QSpinBox>(sheet, "IBkStepper");
     EXPECT_EQ(std::pair(length->minimum(), length->maximum()), std::pair(1, 1000));
@@ -214,10 +225,46 @@ TEST_F(ConfigureSheetTest, OffersTheDeclaredRangesAndShowsWhatOkWouldApply)
     // OK takes what the controls hold, a matrix without a row included.
     sheet->show();
     click(sheet, "okButton");
-    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{4294967295u, 1000, 4294967295u, 0}));
+    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{4294967295u, 1000, 4294967295u, 20}));
     const StoreLines saved = storeLines();
     EXPECT_EQ(std::vector<std::string>({saved.at("trailType"), saved.at("trailLength"), saved.at("pathType"), saved.at("k")}),
-              std::vector<std::string>({"-1", "1000", "-1", "0"}));
+              std::vector<std::string>({"-1", "1000", "-1", "20"}));
+}
+
+TEST_F(ConfigureSheetTest, KTakesTypingAndTheLengthNamesItsUnit)
+{
+    auto view = makeView();
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    sheet->show();
+    auto* k = control<QSpinBox>(sheet, "IBkStepper");
+    auto* length = control<QSpinBox>(sheet, "IBtrailLength");
+    struct Case {
+        int typedK, typedLength;
+        const char* kText;
+        const char* lengthText;
+    };
+    const Case cases[] = {
+        {15, 1, "15", "1 frame"},
+        {0, 2, "0", "2 frames"},
+        {20, 1000, "20", "1000 frames"},
+        {7, 21, "7", "21 frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kText);
+        type(k, c.typedK);
+        type(length, c.typedLength);
+        EXPECT_EQ(k->text(), QLatin1String(c.kText));
+        EXPECT_EQ(length->text(), QLatin1String(c.lengthText));
+    }
+    // Past the range, the digit is refused: the field keeps showing what OK
+    // will save.
+    type(k, 99);
+    EXPECT_EQ(k->text(), QStringLiteral("9"));
+    click(sheet, "okButton");
+    EXPECT_EQ(view->k, 9u);
+    EXPECT_EQ(view->trailLength, 21u);
+    EXPECT_EQ(storeLines().at("k"), "9");
 }
 
 TEST_F(ConfigureSheetTest, StepperShowsItsValueAtOnceAndCancelOrEscapeDiscardIt)
@@ -239,7 +286,8 @@ TEST_F(ConfigureSheetTest, StepperShowsItsValueAtOnceAndCancelOrEscapeDiscardIt)
         ASSERT_NE(sheet, nullptr) << view->configureSheetError();
         sheet->show();
         auto* stepper = control<QSpinBox>(sheet, "IBkStepper");
-        auto* field = control<QLineEdit>(sheet, "IBkTextField");
+        QLineEdit* field = stepper->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
         stepper->setFocus();
         const std::vector<std::pair<Qt::Key, const char*>> presses = {
             {Qt::Key_Up, "3"}, {Qt::Key_Up, "4"}, {Qt::Key_Down, "3"}, {Qt::Key_PageUp, "13"}};
@@ -423,6 +471,108 @@ TEST_F(ConfigureSheetTest, NoSheetWhileTheDescriptionIsMissingOrUnfitAndTheNextR
         click(sheet, "okButton");
         EXPECT_FALSE(sheet->isVisible());
     }
+}
+
+TEST_F(ConfigureSheetTest, APreviewFollowsTheSheetAtOnceAndCancelGivesBackWhatItHad)
+{
+    using Settings = std::array<std::uint32_t, 4>;
+    const Settings stored{1, 20, 0, 2};
+    const Settings chosen{0, 7, 1, 5};
+    struct Ending {
+        const char* what;
+        void (*end)(QDialog*);
+        bool keeps;
+    };
+    const Ending endings[] = {
+        {"Cancel", [](QDialog* sheet) { click(sheet, "cancelButton"); }, false},
+        {"Escape", [](QDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }, false},
+        {"closed", [](QDialog* sheet) { sheet->close(); }, false},
+        {"OK", [](QDialog* sheet) { click(sheet, "okButton"); }, true},
+    };
+    for (const Ending& ending : endings) {
+        for (const bool preview : {true, false}) {
+            SCOPED_TRACE(std::string(ending.what) + (preview ? " in the preview" : " on a screen"));
+            store({"Beta 1", 1, 20, 0, 2});
+            const StoreLines before = storeLines();
+            auto view = makeView(preview);
+            QDialog* sheet = view->configureSheet();
+            ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+            sheet->show();
+            click(sheet, "IBtrailTypeRow0");
+            type(control<QSpinBox>(sheet, "IBtrailLength"), 7);
+            click(sheet, "IBpathTypeRow1");
+            type(control<QSpinBox>(sheet, "IBkStepper"), 5);
+
+            // Only the preview follows, and nothing is stored before OK.
+            EXPECT_EQ(settingsOf(*view), preview ? chosen : stored);
+            EXPECT_EQ(view->fractal->ptbufMax, preview ? 7u * Julia::kSlotsPerFrame : 0u);
+            EXPECT_EQ(storeLines(), before);
+
+            ending.end(sheet);
+            EXPECT_FALSE(sheet->isVisible());
+            EXPECT_EQ(settingsOf(*view), ending.keeps ? chosen : stored);
+            EXPECT_EQ(view->fractal->ptbufMax, ending.keeps ? 7u * Julia::kSlotsPerFrame : 0u);
+            EXPECT_EQ(storeLines().at("k"), ending.keeps ? "5" : "2");
+        }
+    }
+}
+
+TEST_F(ConfigureSheetTest, ANewTrailTypeOrANewRingStartsFromAClearedPicture)
+{
+    struct Case {
+        const char* what;
+        int oldType;
+        const char* clickRow;  // null: the matrix as shown
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"fading to erased", 1, "IBtrailTypeRow0", true},
+        {"erased to fading", 0, "IBtrailTypeRow1", true},
+        {"erased to erased: a new ring knows nothing of the old points", 0, "IBtrailTypeRow0", true},
+        {"fading to fading", 1, "IBtrailTypeRow1", false},
+        {"no erasing to no erasing", 2, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store({"Beta 1", c.oldType, 20, 0, 2});
+        auto view = makeView();
+        view->startAnimation();
+        for (int i = 0; i < 3; ++i)
+            view->animateOneFrame();
+        ASSERT_GT(litPixels(*view), 0u);
+        QDialog* sheet = view->configureSheet();
+        ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+        sheet->show();
+        if (c.clickRow)
+            click(sheet, c.clickRow);
+        click(sheet, "okButton");
+        EXPECT_EQ(litPixels(*view) == 0, c.cleared);
+    }
+}
+
+TEST_F(ConfigureSheetTest, AnOkThatCannotSaveSaysWhereAndWhyAndTheViewFollowsAllTheSame)
+{
+    // A file where the store's directory should be: nothing can be written
+    // there, whoever runs the test.
+    QFile blocker(storeDir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScreenSaverDefaults::setStorageDirectory(storeDir.filePath(QStringLiteral("blocker/config")).toStdString());
+    auto view = makeView();
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    EXPECT_EQ(view->configureSheetSaveError(), "");
+    sheet->show();
+    click(sheet, "IBtrailTypeRow0");
+    click(sheet, "okButton");
+    EXPECT_EQ(view->trailType, 0u);
+    const std::string error = view->configureSheetSaveError();
+    EXPECT_NE(error.find("blocker/config/Tesmora.ini"), std::string::npos) << error;
+    EXPECT_NE(error.find("directory"), std::string::npos) << error;
+
+    // The next opening starts without the old failure.
+    ASSERT_EQ(view->configureSheet(), sheet);
+    EXPECT_EQ(view->configureSheetSaveError(), "");
 }
 
 } // namespace

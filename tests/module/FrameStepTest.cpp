@@ -293,9 +293,10 @@ TEST_F(FrameStepTest, VeilAlphaIsOneOverTheTrailLength)
         std::int32_t trailLength;
         float alpha;
     };
-    // A length of 0 would make 1/0: a full veil, not an infinite alpha.
+    // Stored lengths run within the sheet's 1 to 1000: 0 as 1, a full veil,
+    // and -1 as 1000.
     const Case cases[] = {{20, 0.05f}, {3, static_cast<float>(1.0 / 3)}, {1, 1.0f}, {0, 1.0f},
-                          {-1, static_cast<float>(1.0 / 4294967295.0)}};
+                          {-1, static_cast<float>(1.0 / 1000)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trailLength);
         storeSettings("Beta 1", 1, c.trailLength, 0, 2);

@@ -33,7 +33,8 @@ TEST_F(ViewTest, CreationStateFollowsTheStoredTrailType)
         std::int32_t trailLength;
         std::uint32_t ringSlots;
     };
-    const Case cases[] = {{0, 20, 20 * 8192}, {1, 20, 0}, {2, 20, 0}, {0, 0, 0}, {0, -1, 0}};
+    // Stored lengths run within the sheet's 1 to 1000 frames.
+    const Case cases[] = {{0, 20, 20 * 8192}, {1, 20, 0}, {2, 20, 0}, {0, 0, 8192}, {0, -1, 1000 * 8192}};
     for (const Case& c : cases) {
         for (bool preview : {false, true}) {
             SCOPED_TRACE(testing::Message() << "trail type " << c.trailType << " length " << c.trailLength

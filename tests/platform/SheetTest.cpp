@@ -138,7 +138,9 @@ TEST_F(SheetTest, WithoutOverrideFindsTheInstalledThenTheBuildTreeDescriptions)
     setSheetDirectoryOverride(QString());
     const QStringList path = sheetSearchPath();
     ASSERT_EQ(path.size(), 2);
-    EXPECT_EQ(path[0], QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tesmora")));
+    // Installed, the program is in libexec/xscreensaver.
+    EXPECT_EQ(path[0],
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/tesmora")));
     // The module's own description is found without an install.
     QString error;
     EXPECT_NE(loadSheetNamed(QStringLiteral("Tesmora"), &error), nullptr) << error.toStdString();
@@ -262,7 +264,7 @@ TEST_F(SheetTest, BinderSendsButtonActionsAndNamesWhatIsMissing)
     EXPECT_FALSE(binder.complete());
     EXPECT_EQ(binder.missing(), (QStringList{QStringLiteral("sizeRow0 (radio button)"), QStringLiteral("label (spin box)"),
                                              QStringLiteral("absent (line edit)"),
-                                             QStringLiteral("stop (button or spin box)")}));
+                                             QStringLiteral("stop (button, spin box or matrix)")}));
     EXPECT_TRUE(colour.isBound() && count.isBound() && label.isBound());
     EXPECT_FALSE(size.isBound() || wrongKind.isBound() || absent.isBound());
     // Unbound controls read as nothing and ignore writes.
@@ -274,6 +276,63 @@ TEST_F(SheetTest, BinderSendsButtonActionsAndNamesWhatIsMissing)
     auto* go = sheet->findChild<QPushButton*>(QStringLiteral("go"));
     QTest::mouseClick(go, Qt::LeftButton);
     EXPECT_EQ(sender, go);
+}
+
+TEST_F(SheetTest, AMatrixSendsItsActionWhenARowIsClicked)
+{
+    QDialog* sheet = shownTest();
+    ASSERT_NE(sheet, nullptr);
+    Matrix colour;
+    int clicks = 0;
+    QObject* sender = nullptr;
+    SheetBinder binder(*sheet);
+    binder.outlet(QStringLiteral("colour"), colour).action(QStringLiteral("colour"), [&](QObject* s) {
+        sender = s;
+        ++clicks;
+    });
+    ASSERT_TRUE(binder.complete()) << binder.missing().join(' ').toStdString();
+    auto* row2 = sheet->findChild<QRadioButton*>(QStringLiteral("colourRow2"));
+    QTest::mouseClick(row2, Qt::LeftButton, Qt::NoModifier, QPoint(8, row2->height() / 2));
+    EXPECT_EQ(sender, row2);
+    EXPECT_EQ(colour.selectedRow(), 2);
+    // Filled by the program, not clicked: no action.
+    colour.selectCellAtRow(0, 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SheetTest, ASpinBoxIsAFieldThatShowsItsValueAndItsUnit)
+{
+    QDialog* sheet = shownTest();
+    ASSERT_NE(sheet, nullptr);
+    Stepper count;
+    TextField countText;
+    ASSERT_TRUE(count.bind(*sheet, QStringLiteral("count")) && countText.bind(*sheet, QStringLiteral("count")));
+    auto* box = count.widget();
+    count.setRange(0, 1000);
+    count.setUnits(QStringLiteral("frame"), QStringLiteral("frames"));
+    struct Case {
+        int value;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, "1 frame"}, Case{0, "0 frames"}, Case{2, "2 frames"}, Case{1000, "1000 frames"}}) {
+        count.setIntValue(c.value);
+        EXPECT_EQ(box->text(), QLatin1String(c.text));
+        EXPECT_EQ(countText.stringValue(), QLatin1String(c.text));
+    }
+
+    // Typed into: the field is the box's own text, and writing what it
+    // already shows leaves the cursor where the user put it.
+    count.setUnits(QString(), QString());
+    count.setIntValue(12);
+    box->setFocus();
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setCursorPosition(1);
+    countText.setStringValue(edit->text());
+    EXPECT_EQ(edit->cursorPosition(), 1);
+    QTest::keyClick(edit, Qt::Key_5);
+    EXPECT_EQ(count.intValue(), 152);
+    EXPECT_EQ(countText.intValue(), 152);
 }
 
 TEST_F(SheetTest, ControlsFallEmptyWhenTheSheetGoesAway)
