@@ -441,13 +441,18 @@ TEST_F(HostWindowTest, TheFpsOverlayShowsTheLastSecondsFiguresInTheLowerLeftCorn
     TesmoraView view(Rect{{0, 0}, {320, 240}}, false, HeadlessChildSurface::factory());
     view.setFrameSize(Size{320, 240});
     view.startAnimation();
+    auto& surface = static_cast<HeadlessChildSurface&>(*view._glview);
+    surface.keepShown(true);
     FpsOverlay overlay;
     using namespace std::chrono_literals;
     const FpsOverlay::Clock::time_point start{};
+    double markedByOverlay = 0;
     // Five frames a quarter second apart, half of it spent on the CPU.
     for (int frame = 0; frame <= 4; ++frame) {
         view.animateOneFrame();
+        const double marked = surface.markedArea();
         overlay.drawOver(view, start + frame * 250ms, frame * 125ms);
+        markedByOverlay = surface.markedArea() - marked;
         if (frame < 4) {
             EXPECT_TRUE(overlay.text().isEmpty());
             EXPECT_TRUE(overlay.boxSize().isEmpty());
@@ -457,10 +462,18 @@ TEST_F(HostWindowTest, TheFpsOverlayShowsTheLastSecondsFiguresInTheLowerLeftCorn
     const QSize box = overlay.boxSize();
     ASSERT_FALSE(box.isEmpty());
 
+    // Shown, and only the box marked as changed.
+    EXPECT_EQ(markedByOverlay, box.width() * box.height());
+    const auto pixels = surface.readPixels();
+    const auto shown = surface.shownPixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (i % 4 != 3) {
+            ASSERT_EQ(shown[i], pixels[i]) << "byte " << i;
+        }
+    }
+
     // Drawn 4 pixels in from the lower-left corner, white on opaque black,
     // whatever the frame drew there; nothing drawn above it.
-    auto& surface = static_cast<HeadlessChildSurface&>(*view._glview);
-    const auto pixels = surface.readPixels();
     const int width = surface.pixelWidth(), height = surface.pixelHeight();
     auto at = [&](int x, int yFromBottom) { return &pixels[4 * ((height - 1 - yFromBottom) * width + x)]; };
     int white = 0, other = 0;
