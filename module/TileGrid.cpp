@@ -51,24 +51,28 @@ void TileGrid::touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int
     const std::int64_t top = lastRow_;
     if (columns_ == 0 || rows_ == 0 || x1 < 0 || y1 < 0 || x0 > right || y0 > top)
         return;
-    const int c0 = static_cast<int>(std::max<std::int64_t>(x0, 0) / side_);
-    const int c1 = static_cast<int>(std::min(x1, right) / side_);
-    const int r0 = static_cast<int>(std::max<std::int64_t>(y0, 0) / side_);
-    const int r1 = static_cast<int>(std::min(y1, top) / side_);
+    const int c0 = static_cast<int>(std::max<std::int64_t>(x0, 0) >> shift_);
+    const int c1 = static_cast<int>(std::min(x1, right) >> shift_);
+    const int r0 = static_cast<int>(std::max<std::int64_t>(y0, 0) >> shift_);
+    const int r1 = static_cast<int>(std::min(y1, top) >> shift_);
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            const std::size_t tile = static_cast<std::size_t>(r) * columns_ + c;
-            changed_[tile] = true;
-            if (lit)
-                litAt_[tile] = frame_ + 1;
-        }
+        for (int c = c0; c <= c1; ++c)
+            mark(static_cast<std::size_t>(r) * columns_ + c, lit);
 }
 
 void TileGrid::touchPoints(std::span<const Julia::PixelPoint> points, bool lit)
 {
-    for (const Julia::PixelPoint& p : points)
-        touch(std::int64_t{p.column} - kPointBefore, std::int64_t{p.row} - kPointBefore,
-              std::int64_t{p.column} + kPointAfter, std::int64_t{p.row} + kPointAfter, lit);
+    for (const Julia::PixelPoint& p : points) {
+        const std::int64_t x0 = std::int64_t{p.column} - kPointBefore, x1 = std::int64_t{p.column} + kPointAfter;
+        const std::int64_t y0 = std::int64_t{p.row} - kPointBefore, y1 = std::int64_t{p.row} + kPointAfter;
+        // Most points lie inside the view, in one tile.
+        if (x0 >= 0 && y0 >= 0 && x1 <= lastColumn_ && y1 <= lastRow_ && (x0 >> shift_) == (x1 >> shift_) &&
+            (y0 >> shift_) == (y1 >> shift_)) {
+            mark(static_cast<std::size_t>(y0 >> shift_) * columns_ + static_cast<std::size_t>(x0 >> shift_), lit);
+            continue;
+        }
+        touch(x0, y0, x1, y1, lit);
+    }
 }
 
 void TileGrid::touchSquare(std::int32_t x, std::int32_t y, std::int32_t side, bool lit)

@@ -5,6 +5,7 @@
 #include "Julia.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,7 +24,9 @@
 // drawn in since, a seventh in such a cell, each cell a quad to draw.
 class TileGrid {
 public:
-    explicit TileGrid(int side) : side_(side) {}
+    // `side` is a power of two: finding a point's tile is then a shift,
+    // for the 16384 points of a frame.
+    explicit TileGrid(int side) : side_(side), shift_(std::countr_zero(static_cast<unsigned>(side))) {}
 
     int side() const { return side_; }
 
@@ -60,11 +63,18 @@ public:
 
 private:
     void touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, bool lit);
+    void mark(std::size_t tile, bool lit)
+    {
+        changed_[tile] = true;
+        if (lit)
+            litAt_[tile] = frame_ + 1;
+    }
     // Runs of marked tiles along each row, each joined with the same run of
     // the row below.
     void rectanglesOf(const std::vector<bool>& marked);
 
     int side_;
+    int shift_;
     Size size_;
     int columns_ = 0;
     int rows_ = 0;
