@@ -47,6 +47,7 @@ FadeSchedule fadeScheduleFor(std::uint32_t trailLength)
     const unsigned level = std::max(upper.level, lower.level);
     schedule.quietAfter = std::max(upper.steps, lower.steps);
     schedule.framesToBlack = schedule.quietAfter;
+    schedule.lowersFor = schedule.quietAfter;
     if (level == 0)
         return schedule;
 
@@ -55,5 +56,7 @@ FadeSchedule fadeScheduleFor(std::uint32_t trailLength)
     schedule.floorEvery = static_cast<std::uint32_t>(std::clamp(spread, 1.0, 4294967295.0));
     // Any level * floorEvery frames in a row hold `level` floor steps.
     schedule.framesToBlack += static_cast<std::uint64_t>(level) * schedule.floorEvery;
+    if (onHalf)
+        schedule.lowersFor = schedule.framesToBlack;
     return schedule;
 }

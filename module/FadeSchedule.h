@@ -22,6 +22,10 @@ struct FadeSchedule {
     // Frames after its last drawing from which a pixel's every channel is at
     // most the stall level.
     std::uint64_t quietAfter = 0;
+    // Frames after its last drawing through which the product may still
+    // lower a pixel: quietAfter, or framesToBlack where the alpha falls on a
+    // half level and the stall level depends on the GL's rounding.
+    std::uint64_t lowersFor = 0;
     std::uint32_t floorEvery = 0;  // 0: the product alone reaches black
     // Every pixel is black after the fades of the framesToBlack frames that
     // follow its last drawing.

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -105,7 +106,10 @@ void TesmoraView::fadePicture(Size size)
         fadeToBlack ? fadeSchedule_.framesToBlack : std::numeric_limits<std::uint64_t>::max();
 
     if (lightFrame) {
-        trailFade_.fade(tiles_.litAged(0, lastLit), fadeSchedule_.alpha);
+        // A tile faded in this frame lowersFor times since it was last drawn
+        // in holds nothing the product still lowers (a quarter to a half of
+        // the lit tiles).
+        trailFade_.fade(tiles_.litAged(0, std::min(fadeSchedule_.lowersFor, lastLit)), fadeSchedule_.alpha);
     } else {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(0.0f, 0.0f, 0.0f, fadeSchedule_.alpha);
@@ -120,8 +124,10 @@ void TesmoraView::fadePicture(Size size)
     // The cells left alone for quietAfter frames hold nothing the product
     // still lowers: a level less is all the fade can do there. A cell drawn
     // in more recently waits, stalled pixels and all, for its turn.
-    if (fadeToBlack && fadeSchedule_.floorEvery != 0 && fadedFrames_ % fadeSchedule_.floorEvery == 0)
+    if (fadeToBlack && fadeSchedule_.floorEvery != 0 && fadedFrames_ % fadeSchedule_.floorEvery == 0) {
         trailFade_.floorStep(cells_.litAged(fadeSchedule_.quietAfter, lastLit));
+        tiles_.litAged(fadeSchedule_.quietAfter, lastLit);  // changed: to be shown
+    }
 }
 
 void TesmoraView::showFrame()

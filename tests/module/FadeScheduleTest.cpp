@@ -91,6 +91,16 @@ TEST(FadeSchedule, KnownLengths)
         EXPECT_EQ(s.quietAfter, c.quietAfter);
         EXPECT_EQ(s.floorEvery, c.floorEvery);
     }
+    // Where the alpha falls on a half level, which levels stall depends on
+    // the GL's rounding: the product goes on until black.
+    for (std::uint32_t length : {2u, 6u, 10u, 170u, 510u}) {
+        const FadeSchedule s = fadeScheduleFor(length);
+        EXPECT_EQ(s.lowersFor, s.framesToBlack) << length;
+    }
+    for (std::uint32_t length : {3u, 20u, 200u, 1000u}) {
+        const FadeSchedule s = fadeScheduleFor(length);
+        EXPECT_EQ(s.lowersFor, s.quietAfter) << length;
+    }
     // The longest setting a stored value can give still has a schedule.
     const FadeSchedule longest = fadeScheduleFor(4294967295u);
     EXPECT_GT(longest.floorEvery, 0u);
