@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -152,10 +156,25 @@ int runConfigure(QApplication& app, const HostOptions& options)
     return status;
 }
 
+// Mesa's software rasteriser allocates the vertices of each array draw
+// afresh, some hundreds of kilobytes for a frame's points, and frees them
+// after it. glibc hands such a block back to the system and takes it again
+// at the next frame, faulting its pages in one by one: at 1920x1080 that was
+// 1.3 of 3.1 ms of CPU a frame with fading trails, 2.5 of 5.3 with erased
+// ones. Kept, the memory serves every frame.
+void keepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    keepFreedMemory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParseResult parsed = parseHostOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (!parsed.error.empty())
