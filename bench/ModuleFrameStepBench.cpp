@@ -3,6 +3,7 @@
 // animateOneFrame() and the wait for the rasteriser threads. CPU time counts
 // every thread of the process, so "cpu/frame" x 45 is the share of one core
 // the animation takes at 45 frames a second.
+#include "FreedMemory.h"
 #include "HeadlessChildSurface.h"
 #include "ScreenSaverDefaults.h"
 #include "TesmoraView.h"
@@ -27,6 +28,7 @@ double processCpuSeconds()
 // the plain one (0: the whole view faded under a quad, smoothed points).
 void BM_FrameStep(benchmark::State& state)
 {
+    keepFreedMemory();  // as tesmora does
     QTemporaryDir settings;
     ScreenSaverDefaults::setStorageDirectory(settings.path().toStdString());
     {

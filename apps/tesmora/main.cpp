@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DesktopApplication.h"
 #include "ForeignWindow.h"
+#include "FreedMemory.h"
 #include "HostOptions.h"
 #include "OutputFile.h"
 #include "QtChildSurface.h"
@@ -19,10 +20,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -154,20 +151,6 @@ int runConfigure(QApplication& app, const HostOptions& options)
     });
     app.exec();
     return status;
-}
-
-// Mesa's software rasteriser allocates the vertices of each array draw
-// afresh, some hundreds of kilobytes for a frame's points, and frees them
-// after it. glibc hands such a block back to the system and takes it again
-// at the next frame, faulting its pages in one by one: at 1920x1080 that was
-// 1.3 of 3.1 ms of CPU a frame with fading trails, 2.5 of 5.3 with erased
-// ones. Kept, the memory serves every frame.
-void keepFreedMemory()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
 }
 
 }  // namespace
