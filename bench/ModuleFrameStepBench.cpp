@@ -3,6 +3,7 @@
 // animateOneFrame() and the wait for the rasteriser threads. CPU time counts
 // every thread of the process, so "cpu/frame" x 45 is the share of one core
 // the animation takes at 45 frames a second.
+#include "FreedMemory.h"
 #include "HeadlessChildSurface.h"
 #include "ScreenSaverDefaults.h"
 #include "TesmoraView.h"
@@ -23,10 +24,11 @@ double processCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Args: width, height, trail type, point smoothing (1 as the view sets it, 0
-// to see what smoothing costs).
+// Args: width, height, trail type, light frame (1, as the host runs it) or
+// the plain one (0: the whole view faded under a quad, smoothed points).
 void BM_FrameStep(benchmark::State& state)
 {
+    keepFreedMemory();  // as tesmora does
     QTemporaryDir settings;
     ScreenSaverDefaults::setStorageDirectory(settings.path().toStdString());
     {
@@ -41,11 +43,12 @@ void BM_FrameStep(benchmark::State& state)
     srandom(1);
     const Size size{static_cast<float>(state.range(0)), static_cast<float>(state.range(1))};
     TesmoraView view(Rect{Point{}, size}, false, HeadlessChildSurface::factory());
+    view.lightFrame = state.range(3) != 0;
     view.setFrameSize(size);
     view.startAnimation();
-    view.animateOneFrame();
-    if (state.range(3) == 0)
-        glDisable(GL_POINT_SMOOTH);
+    // Past the first frames, whose sets are small, into a typical stretch.
+    for (int i = 0; i < 100; ++i)
+        view.animateOneFrame();
 
     double cpu = 0;
     for (auto _ : state) {
@@ -63,11 +66,12 @@ void BM_FrameStep(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FrameStep)
-    ->ArgNames({"w", "h", "trail", "smooth"})
+    ->ArgNames({"w", "h", "trail", "light"})
     ->Args({1920, 1080, 1, 1})
     ->Args({1920, 1080, 1, 0})
-    ->Args({1920, 1080, 2, 1})
     ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 2, 1})
     ->Args({640, 480, 1, 1})
     ->Args({64, 48, 1, 1})
     ->Unit(benchmark::kMillisecond)

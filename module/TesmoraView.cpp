@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "TesmoraView.h"
 
+#include "PointKind.h"
+
 #include <GL/gl.h>
 
 TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces)
-    : TesmoraSettings(settingsForNewView()), ScreenSaverView(frame, isPreview)
+    : TesmoraSettings(settingsForNewView()),
+      ScreenSaverView(frame, isPreview),
+      pointProbe([] { return pointKindsDrawAlike(kSmoothedPoints, kPlainPoints); })
 {
     // The base view exists before anything of ours, so the child surface is
     // made right after it and missed the size the base view was given: it
@@ -51,6 +55,11 @@ void TesmoraView::clearPicture()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFlush();
     _glview->frameFlushed();
+    tiles_.reset(bounds().size, true);
+    cells_.reset(bounds().size, true);
+    tilesKnown_ = true;
+    tiledTrailType_ = trailType;
+    tiledTrailLength_ = trailLength;
 }
 
 void TesmoraView::stopAnimation() { ScreenSaverView::stopAnimation(); }
@@ -70,4 +79,13 @@ void TesmoraView::InitGL()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPointSize(1.0f);
+
+    if (!lightFrame)
+        return;
+    if (!plainPointsAlike_ && pointProbe)
+        plainPointsAlike_ = pointProbe();
+    if (plainPointsAlike_.value_or(false)) {
+        glDisable(GL_POINT_SMOOTH);
+        glPointSize(kPlainPoints.size);
+    }
 }

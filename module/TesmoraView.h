@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "FadeSchedule.h"
 #include "GLChildSurface.h"
 #include "Julia.h"
 #include "ScreenSaverView.h"
 #include "TesmoraSettings.h"
+#include "TileGrid.h"
+#include "TrailFade.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QDialog;
@@ -22,6 +27,17 @@ class QObject;
 // the sheet offers, with the command line's overrides); they change only
 // then, when the configuration sheet is accepted, and in the preview while
 // the sheet is open.
+//
+// A frame comes in two forms that give the same picture. The light one,
+// which the host runs, fades only the 64 x 64 tiles that can still hold
+// light, with a constant-colour blend; draws plain 2-pixel points where the
+// GL draws its smoothed 1-pixel points exactly so (it asks once, by
+// drawing both); and shows only the tiles the frame changed. The plain one
+// fades the whole view under a black quad, keeps the smoothed points and
+// shows the whole picture: the form the picture is defined by, kept so
+// that the tests can hold the light one against it. Both take fading
+// trails on to black alike (FadeSchedule.h), which needs the record of
+// where and when each frame drew that the light frame keeps anyway.
 class TesmoraView : public TesmoraSettings, public ScreenSaverView {
 public:
     // The 1/45 s the host waits between frames.
@@ -58,6 +74,15 @@ public:
     // reason"); empty when it saved. The view follows them all the same.
     std::string configureSheetSaveError() const;
 
+    // The light frame (true), or the plain one it is checked against.
+    bool lightFrame = true;
+    // Fading trails go on to black (FadeSchedule.h); false gives the bare
+    // product, whose stalled levels stay for ever, for comparisons.
+    bool fadeToBlack = true;
+    // Whether this context draws smoothed 1-pixel points exactly as plain
+    // 2-pixel ones; asked once, by the first InitGL that gets an answer.
+    std::function<std::optional<bool>()> pointProbe;
+
     GLChildSurface* _glview = nullptr;  // owned by the view's subview list
     bool _glviewAllocated = false;
     bool _initedGL = false;
@@ -72,6 +97,28 @@ private:
     void applySettings(const TesmoraSettings& settings);
     // The sheet was cancelled: a preview gives back the settings it had.
     void endPreview();
+
+    void fadePicture(Size size);
+    // Starts the frame's record of changed tiles, from scratch when the
+    // picture may hold what the record does not know of.
+    void beginTiles(Size size);
+    void showFrame();
+
+    std::optional<bool> plainPointsAlike_;
+    // Where the picture can still hold light and what a frame changed; and,
+    // finer, where it has stalled.
+    TileGrid tiles_{64};
+    TileGrid cells_{8};
+    TrailFade trailFade_;
+    FadeSchedule fadeSchedule_;
+    std::uint32_t scheduledLength_ = 0;
+    bool scheduled_ = false;
+    std::uint64_t fadedFrames_ = 0;
+    // Whether tiles_ knows what the picture holds, and the trail setting it
+    // was kept under.
+    bool tilesKnown_ = false;
+    std::uint32_t tiledTrailType_ = 0;
+    std::uint32_t tiledTrailLength_ = 0;
 
     // The sheet's dialog and controls; defined next to the sheet's code.
     struct SheetOutlets;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#define GL_GLEXT_PROTOTYPES
 #include "HeadlessChildSurface.h"
 
+#include "KeptPicture.h"
+
 #include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -69,25 +69,67 @@ bool HeadlessChildSurface::makeCurrentContext()
 
 bool HeadlessChildSurface::growTo(int width, int height)
 {
-    const int oldWidth = surface_->width();
-    const int oldHeight = surface_->height();
-    std::vector<std::uint8_t> old(static_cast<std::size_t>(oldWidth) * oldHeight * 4);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, oldWidth, oldHeight, GL_RGBA, GL_UNSIGNED_BYTE, old.data());
+    const KeptPicture old = KeptPicture::read(surface_->width(), surface_->height());
     if (!surface_->resize(width, height))
         return false;
     // A new pbuffer starts undefined; what lies beyond the old picture is black.
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT);
-    glDisable(GL_BLEND);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glWindowPos2i(0, 0);
-    glDrawPixels(oldWidth, oldHeight, GL_RGBA, GL_UNSIGNED_BYTE, old.data());
-    glPopAttrib();
+    old.restore(width, height);
+    // What the display showed is kept the same way.
+    if (!shown_.empty()) {
+        std::vector<std::uint8_t> grown(static_cast<std::size_t>(width) * height * 4);
+        for (int row = 0; row < shownHeight_; ++row)
+            std::copy_n(&shown_[static_cast<std::size_t>(row) * shownWidth_ * 4], shownWidth_ * 4,
+                        &grown[static_cast<std::size_t>(row) * width * 4]);
+        shown_ = std::move(grown);
+        shownWidth_ = width;
+        shownHeight_ = height;
+    }
     return true;
+}
+
+void HeadlessChildSurface::addDamage(Rect changed)
+{
+    damage_.add(changed);
+    const double x0 = std::max(0.0f, changed.origin.x), y0 = std::max(0.0f, changed.origin.y);
+    const double x1 = std::min(size_.width, changed.origin.x + changed.size.width);
+    const double y1 = std::min(size_.height, changed.origin.y + changed.size.height);
+    if (x1 > x0 && y1 > y0)
+        markedArea_ += (x1 - x0) * (y1 - y0);
+}
+
+void HeadlessChildSurface::frameFlushed()
+{
+    const std::vector<PixelRect> rects = damage_.take(pixelWidth_, pixelHeight_, 1.0);
+    if (!keepShown_)
+        return;
+    const int width = surface_->width(), height = surface_->height();
+    if (shown_.empty()) {
+        shown_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+        shownWidth_ = width;
+        shownHeight_ = height;
+    }
+    glFinish();
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, shownWidth_);
+    for (const PixelRect& r : rects) {
+        glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     &shown_[(static_cast<std::size_t>(r.y) * shownWidth_ + r.x) * 4]);
+    }
+    glPopClientAttrib();
+}
+
+std::vector<std::uint8_t> HeadlessChildSurface::shownPixels() const
+{
+    // Bottom row first as kept; the view's part, top row first, as readPixels gives it.
+    const std::size_t rowBytes = static_cast<std::size_t>(pixelWidth_) * 4;
+    std::vector<std::uint8_t> topDown(rowBytes * pixelHeight_);
+    if (shown_.empty())
+        return topDown;
+    for (int row = 0; row < pixelHeight_; ++row)
+        std::copy_n(&shown_[static_cast<std::size_t>(pixelHeight_ - 1 - row) * shownWidth_ * 4], rowBytes,
+                    &topDown[static_cast<std::size_t>(row) * rowBytes]);
+    return topDown;
 }
 
 std::vector<std::uint8_t> HeadlessChildSurface::readPixels()

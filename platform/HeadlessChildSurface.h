@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Damage.h"
 #include "GLChildSurface.h"
 #include "HeadlessGLSurface.h"
 
@@ -20,6 +21,19 @@ public:
     void setFrameSize(Size size) override;
     Size frameSize() const override { return size_; }
     bool makeCurrentContext() override;
+    void addDamage(Rect changed) override;
+    // Shows nothing (there is no display), but when keepShown(true) was set
+    // it copies the marked rectangles into a picture of what a display
+    // would show, so that a test can check that every change was shown.
+    void frameFlushed() override;
+
+    void keepShown(bool keep) { keepShown_ = keep; }
+    // What a display would show, laid out as readPixels(): black where
+    // nothing was shown yet.
+    std::vector<std::uint8_t> shownPixels() const;
+    // The area of the rectangles addDamage() was given, within the view:
+    // how much of the picture its drawers said they changed.
+    double markedArea() const { return markedArea_; }
 
     // The view's part of the picture, top row first, R, G, B, A a pixel.
     std::vector<std::uint8_t> readPixels();
@@ -39,4 +53,10 @@ private:
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     bool viewportStale_ = true;
+    Damage damage_;
+    bool keepShown_ = false;
+    std::vector<std::uint8_t> shown_;  // bottom row first, the whole buffer
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    double markedArea_ = 0.0;
 };

@@ -18,7 +18,7 @@ std::string eglFailure(const char* what)
 
 }  // namespace
 
-std::unique_ptr<HeadlessGLSurface> HeadlessGLSurface::create(int width, int height, std::string* error)
+std::unique_ptr<HeadlessGLSurface> HeadlessGLSurface::create(int width, int height, std::string* error, int depthBits)
 {
     std::unique_ptr<HeadlessGLSurface> s(new HeadlessGLSurface());
     auto fail = [&](std::string why) -> std::unique_ptr<HeadlessGLSurface> {
@@ -44,18 +44,20 @@ std::unique_ptr<HeadlessGLSurface> HeadlessGLSurface::create(int width, int heig
     // 10-bit buffer makes every blended pixel several times dearer than an
     // 8-bit one; a screen has 8 bits a channel, so take exactly that.
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, depthBits,
+                                 EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, configs, 64, &count) || count < 1)
         return fail(eglFailure("finding an RGB pbuffer configuration"));
     EGLConfig config = configs[0];
     for (EGLint i = 0; i < count; ++i) {
-        EGLint red = 0, green = 0, blue = 0;
+        EGLint red = 0, green = 0, blue = 0, depth = 0;
         eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
         eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &green);
         eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &blue);
-        if (red == 8 && green == 8 && blue == 8) {
+        eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
+        if (red == 8 && green == 8 && blue == 8 && depth == depthBits) {
             config = configs[i];
             break;
         }

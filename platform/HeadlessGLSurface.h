@@ -16,7 +16,9 @@ std::vector<std::uint8_t> readPixelsTopDown(int width, int height);
 class HeadlessGLSurface {
 public:
     // Null with a reason in *error when EGL or the context cannot be had.
-    static std::unique_ptr<HeadlessGLSurface> create(int width, int height, std::string* error);
+    // No depth buffer unless depthBits asks for one: on llvmpipe its mere
+    // presence makes every blended pass several times dearer.
+    static std::unique_ptr<HeadlessGLSurface> create(int width, int height, std::string* error, int depthBits = 0);
     ~HeadlessGLSurface();
 
     HeadlessGLSurface(const HeadlessGLSurface&) = delete;

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "QtChildSurface.h"
 
-#include <QOpenGLFunctions>
+#include "ExtensionList.h"
+
+#include <QGuiApplication>
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <GL/glxext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +24,15 @@ int devicePixels(float extent, qreal ratio)
 
 }  // namespace
 
-QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&)
+QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&, Showing showing)
 {
     // The colour size is a minimum with the largest available preferred, so
     // no exact size is asked for: the default is the screen's own.
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapBehavior(QSurfaceFormat::SingleBuffer);
+    format.setSwapBehavior(showing == Showing::CopySubBuffer ? QSurfaceFormat::DoubleBuffer
+                                                              : QSurfaceFormat::SingleBuffer);
     format.setDepthBufferSize(0);
     format.setStencilBufferSize(0);
     format.setAlphaBufferSize(0);
@@ -35,12 +42,38 @@ QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&)
 QtChildSurface::QtChildSurface(const GLPixelFormat& pixelFormat, QWindow* parent)
     : window_(std::make_unique<QWindow>(parent))
 {
-    const QSurfaceFormat format = surfaceFormat(pixelFormat);
+    // The context decides: only a GLX context can copy part of its back
+    // buffer to the screen. Without that the window is single-buffered.
+    if (createContext(pixelFormat, Showing::CopySubBuffer)) {
+        copySubBuffer_ = findCopySubBuffer();
+        if (copySubBuffer_)
+            showing_ = Showing::CopySubBuffer;
+        else
+            createContext(pixelFormat, Showing::Flush);
+    }
     window_->setSurfaceType(QSurface::OpenGLSurface);
-    window_->setFormat(format);
+    window_->setFormat(context_.format());
     window_->create();
-    context_.setFormat(format);
+}
+
+bool QtChildSurface::createContext(const GLPixelFormat& pixelFormat, Showing showing)
+{
+    context_.setFormat(surfaceFormat(pixelFormat, showing));
     contextValid_ = context_.create();
+    return contextValid_;
+}
+
+QtChildSurface::CopySubBufferFunction QtChildSurface::findCopySubBuffer()
+{
+    auto* glx = context_.nativeInterface<QNativeInterface::QGLXContext>();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!glx || !x11 || !x11->display() || context_.format().swapBehavior() != QSurfaceFormat::DoubleBuffer)
+        return nullptr;
+    Display* display = x11->display();
+    if (!extensionListHas(glXQueryExtensionsString(display, DefaultScreen(display)), "GLX_MESA_copy_sub_buffer"))
+        return nullptr;
+    display_ = display;
+    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA"));
 }
 
 QtChildSurface::~QtChildSurface()
@@ -49,8 +82,15 @@ QtChildSurface::~QtChildSurface()
         context_.doneCurrent();
 }
 
+int QtChildSurface::pixelWidth() const { return devicePixels(size_.width, window_->devicePixelRatio()); }
+int QtChildSurface::pixelHeight() const { return devicePixels(size_.height, window_->devicePixelRatio()); }
+
 void QtChildSurface::setFrameSize(Size size)
 {
+    // A new back buffer starts undefined; the picture is put back into it
+    // at the next makeCurrentContext().
+    if (showing_ == Showing::CopySubBuffer && !kept_ && contextValid_ && context_.makeCurrent(window_.get()))
+        kept_ = KeptPicture::read(pixelWidth(), pixelHeight());
     size_ = size;
     // The window counts in the same units as the view; only the viewport
     // counts device pixels.
@@ -63,9 +103,31 @@ bool QtChildSurface::makeCurrentContext()
     if (!contextValid_ || !context_.makeCurrent(window_.get()))
         return false;
     if (viewportStale_) {
-        const qreal ratio = window_->devicePixelRatio();
-        context_.functions()->glViewport(0, 0, devicePixels(size_.width, ratio), devicePixels(size_.height, ratio));
+        // Mesa's software GLX driver takes a window's new size for the
+        // back buffer only at a buffer swap. Shown now, the buffer holds
+        // the picture as it stood: the swap shows nothing new.
+        if (showing_ == Showing::CopySubBuffer)
+            glXSwapBuffers(static_cast<Display*>(display_), static_cast<GLXDrawable>(window_->winId()));
+        glViewport(0, 0, pixelWidth(), pixelHeight());
         viewportStale_ = false;
+        if (kept_) {
+            kept_->restore(pixelWidth(), pixelHeight());
+            kept_.reset();
+            damage_.addWhole();
+        }
     }
     return true;
+}
+
+void QtChildSurface::addDamage(Rect changed) { damage_.add(changed); }
+
+void QtChildSurface::frameFlushed()
+{
+    const std::vector<PixelRect> rects = damage_.take(pixelWidth(), pixelHeight(), window_->devicePixelRatio());
+    if (showing_ != Showing::CopySubBuffer)
+        return;
+    const auto copy = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(copySubBuffer_);
+    const auto drawable = static_cast<GLXDrawable>(window_->winId());
+    for (const PixelRect& r : rects)
+        copy(static_cast<Display*>(display_), drawable, r.x, r.y, r.width, r.height);
 }

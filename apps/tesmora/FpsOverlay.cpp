@@ -37,6 +37,7 @@ void FpsOverlay::drawOver(TesmoraView& view, Clock::time_point now, std::chrono:
     glRasterPos2i(kMargin, kMargin);
     glDrawPixels(box_.width(), box_.height(), GL_RGBA, GL_UNSIGNED_BYTE, box_.constBits());
     glFlush();
+    view._glview->addDamage(Rect{Point{kMargin, kMargin}, Size{static_cast<float>(box_.width()), static_cast<float>(box_.height())}});
     view._glview->frameFlushed();
 }
 

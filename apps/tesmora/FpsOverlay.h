@@ -19,8 +19,9 @@ public:
 
     // Counts the view's frame and draws the figures over its picture, on an
     // opaque box (the picture persists: text drawn on it would stay), and
-    // flushes. Called right after the view's frame, with its GL context
-    // still current.
+    // shows the box (the surface shows only what it is told changed).
+    // Called right after the view's frame, with its GL context still
+    // current.
     void drawOver(TesmoraView& view);
 
     // The same at a given time and CPU time of the process (tests).

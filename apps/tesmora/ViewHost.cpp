@@ -167,6 +167,10 @@ void ViewHost::exposedChanged(Slot& slot)
         view.startAnimation();
     else if (!slot.window->isExposed() && view.isAnimating())
         view.stopAnimation();
+    else if (slot.window->isExposed())
+        // Uncovered: the screen lost what the window showed there, and a
+        // frame shows only what it changed; the next one shows it all.
+        view._glview->addDamage(view.bounds());
 }
 
 void ViewHost::showContextMenu(Slot& slot, QPointF globalPosition)

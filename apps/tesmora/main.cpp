@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DesktopApplication.h"
 #include "ForeignWindow.h"
+#include "FreedMemory.h"
 #include "HostOptions.h"
 #include "OutputFile.h"
 #include "QtChildSurface.h"
@@ -156,6 +157,7 @@ int runConfigure(QApplication& app, const HostOptions& options)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParseResult parsed = parseHostOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (!parsed.error.empty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FpsOverlay.h"
 #include "HeadlessChildSurface.h"
+#include "HeadlessGLSurface.h"
 #include "QtChildSurface.h"
 #include "ScreenSaverDefaults.h"
 #include "SheetLoader.h"
@@ -131,6 +132,59 @@ TEST_F(HostWindowTest, AResizedWindowResizesItsView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->bounds().size.width == 300.0f; }, 10000));
     EXPECT_EQ(slot.view->bounds().size.height, 100.0f);
     EXPECT_FALSE(slot.view->_initedGL);
+}
+
+// The picture lives in the window's back buffer and a frame copies to the
+// screen only what it changed: what the screen shows must still be the
+// whole picture, at a size beyond any default and after a resize.
+TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
+{
+    for (const int trailType : {1, 0}) {
+        SCOPED_TRACE(trailType == 1 ? "fading trails" : "erased trails");
+        {
+            ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName("Tesmora");
+            store.setObject("Beta 1", "version");
+            store.setInteger(trailType, "trailType");
+            store.setInteger(20, "trailLength");
+            store.setInteger(0, "pathType");
+            store.setInteger(2, "k");
+            ASSERT_TRUE(store.synchronize());
+        }
+        ViewHost host(ViewHost::Kind::Window);
+        auto& slot = host.addView(nullptr, QSize(800, 600), false);
+        ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
+        auto* surface = dynamic_cast<QtChildSurface*>(slot.view->_glview);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->showing(), QtChildSurface::Showing::CopySubBuffer);
+
+        auto expectShown = [&](const char* when) {
+            SCOPED_TRACE(when);
+            QCoreApplication::processEvents();
+            const QImage shown = slot.window->screen()->grabWindow(slot.window->winId()).toImage();
+            const int width = slot.window->width(), height = slot.window->height();
+            ASSERT_EQ(shown.size(), QSize(width, height));
+            ASSERT_TRUE(slot.view->_glview->makeCurrentContext());
+            const std::vector<std::uint8_t> picture = readPixelsTopDown(width, height);
+            std::size_t differ = 0, lit = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * width + x) * 4];
+                    const QRgb s = shown.pixel(x, y);
+                    differ += qRed(s) != p[0] || qGreen(s) != p[1] || qBlue(s) != p[2];
+                    lit += (p[0] | p[1] | p[2]) != 0;
+                }
+            EXPECT_GT(lit, 1000u);
+            EXPECT_EQ(differ, 0u);
+        };
+        for (int i = 0; i < 30; ++i)
+            host.stepAll();
+        expectShown("after 30 frames");
+        slot.window->resize(900, 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->bounds().size.width == 900.0f; }, 10000));
+        for (int i = 0; i < 10; ++i)
+            host.stepAll();
+        expectShown("after a resize and 10 frames");
+    }
 }
 
 TEST_F(HostWindowTest, FullScreenEndsAtTheFirstInput)
@@ -387,13 +441,18 @@ TEST_F(HostWindowTest, TheFpsOverlayShowsTheLastSecondsFiguresInTheLowerLeftCorn
     TesmoraView view(Rect{{0, 0}, {320, 240}}, false, HeadlessChildSurface::factory());
     view.setFrameSize(Size{320, 240});
     view.startAnimation();
+    auto& surface = static_cast<HeadlessChildSurface&>(*view._glview);
+    surface.keepShown(true);
     FpsOverlay overlay;
     using namespace std::chrono_literals;
     const FpsOverlay::Clock::time_point start{};
+    double markedByOverlay = 0;
     // Five frames a quarter second apart, half of it spent on the CPU.
     for (int frame = 0; frame <= 4; ++frame) {
         view.animateOneFrame();
+        const double marked = surface.markedArea();
         overlay.drawOver(view, start + frame * 250ms, frame * 125ms);
+        markedByOverlay = surface.markedArea() - marked;
         if (frame < 4) {
             EXPECT_TRUE(overlay.text().isEmpty());
             EXPECT_TRUE(overlay.boxSize().isEmpty());
@@ -403,10 +462,18 @@ TEST_F(HostWindowTest, TheFpsOverlayShowsTheLastSecondsFiguresInTheLowerLeftCorn
     const QSize box = overlay.boxSize();
     ASSERT_FALSE(box.isEmpty());
 
+    // Shown, and only the box marked as changed.
+    EXPECT_EQ(markedByOverlay, box.width() * box.height());
+    const auto pixels = surface.readPixels();
+    const auto shown = surface.shownPixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (i % 4 != 3) {
+            ASSERT_EQ(shown[i], pixels[i]) << "byte " << i;
+        }
+    }
+
     // Drawn 4 pixels in from the lower-left corner, white on opaque black,
     // whatever the frame drew there; nothing drawn above it.
-    auto& surface = static_cast<HeadlessChildSurface&>(*view._glview);
-    const auto pixels = surface.readPixels();
     const int width = surface.pixelWidth(), height = surface.pixelHeight();
     auto at = [&](int x, int yFromBottom) { return &pixels[4 * ((height - 1 - yFromBottom) * width + x)]; };
     int white = 0, other = 0;

@@ -117,8 +117,17 @@ TEST(ParameterWalk, MarkerCornerTruncatesTowardZero)
 
 // --- the frame as GL sees it ---
 
+// The plain frame, step by step as the picture is defined; the light frame
+// is held against it by pictures (FrameStepLightTest.cpp).
 class FrameStepTest : public ModuleTest {
 protected:
+    std::unique_ptr<TesmoraView> makeView(int width, int height)
+    {
+        auto view = ModuleTest::makeView(width, height);
+        view->lightFrame = false;
+        return view;
+    }
+
     std::vector<DrawnPrimitive> frameOf(TesmoraView& view)
     {
         view._glview->makeCurrentContext();

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Settings in a directory of the test's own; a view drawing off-screen.
 class ModuleTest : public ::testing::Test {
@@ -55,6 +58,27 @@ protected:
         for (std::size_t i = 0; i < pixels.size(); i += 4)
             lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
         return lit;
+    }
+
+    // The largest difference of a red, green or blue level between two
+    // pictures of one size (alpha is not shown and differs by path).
+    static int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        int largest = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (i % 4 != 3)
+                largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+        return a.size() == b.size() ? largest : 256;
+    }
+
+    // llvmpipe picks one of two rasterisers per tile, and they round some
+    // colours a level or a few apart; LP_PERF=no_rast_linear pins the
+    // general one, and then two ways of drawing the same picture agree to
+    // the bit.
+    static bool rasteriserPinned()
+    {
+        const char* perf = std::getenv("LP_PERF");
+        return perf && std::string(perf).find("no_rast_linear") != std::string::npos;
     }
 
     QTemporaryDir directory;

@@ -1,0 +1,2 @@
+# SPDX-License-Identifier: MIT
+tesmora_bench(picture_bench SOURCES PictureBench.cpp LIBS tesmora_platform)
