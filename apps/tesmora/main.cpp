@@ -6,6 +6,7 @@
 #include "OutputFile.h"
 #include "QtChildSurface.h"
 #include "Recorder.h"
+#include "SoftwareRasteriser.h"
 #include "TesmoraView.h"
 #include "ViewHost.h"
 
@@ -164,6 +165,8 @@ int main(int argc, char** argv)
         return usageError(parsed.error);
     const HostOptions& options = parsed.options;
     overrideSettingsForThisRun(options.settings);
+    // Recorded pictures are repeatable for a given seed.
+    preferLightSoftwareRasteriser(options.mode == HostOptions::Mode::Record);
 
     switch (options.mode) {
     case HostOptions::Mode::Help:
