@@ -173,27 +173,15 @@ void QtChildSurface::frameFlushed()
 bool QtChildSurface::bindPicture()
 {
     const QSize wanted(std::max(1, pixelWidth()), std::max(1, pixelHeight()));
-    if (picture_ && picture_->size() == wanted)
-        return picture_->bind();
-    // No alpha: Mesa gives the Wayland window an alpha channel whatever is
-    // asked, and a copied alpha of 0 would let the desktop shine through.
-    auto made = std::make_unique<QOpenGLFramebufferObject>(wanted, QOpenGLFramebufferObject::NoAttachment,
-                                                           GL_TEXTURE_2D, GL_RGB8);
-    if (!made->isValid() || !made->bind())
-        return false;
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glPopAttrib();
-    if (picture_) {
+    if (!picture_ || picture_->size() != wanted) {
         // The picture stays at the lower-left corner, as on X11.
-        const QRect kept(0, 0, std::min(wanted.width(), picture_->width()),
-                         std::min(wanted.height(), picture_->height()));
-        QOpenGLFramebufferObject::blitFramebuffer(made.get(), kept, picture_.get(), kept);
+        auto made = PictureFramebuffer::create(wanted, picture_.get());
+        if (!made)
+            return false;
+        picture_ = std::move(made);
     }
-    picture_ = std::move(made);
-    return picture_->bind();
+    picture_->bind();
+    return true;
 }
 
 void QtChildSurface::present()
@@ -203,8 +191,7 @@ void QtChildSurface::present()
     presentPending_ = false;
     if (!picture_ || !window_->isExposed() || !context_.makeCurrent(window_.get()))
         return;
-    const QRect whole(QPoint(0, 0), picture_->size());
-    QOpenGLFramebufferObject::blitFramebuffer(nullptr, whole, picture_.get(), whole);
+    picture_->copyTo(context_.defaultFramebufferObject());
     context_.swapBuffers(window_.get());
     picture_->bind();
 }

@@ -4,9 +4,9 @@
 #include "Damage.h"
 #include "GLChildSurface.h"
 #include "KeptPicture.h"
+#include "PictureFramebuffer.h"
 
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QWindow>
 
 #include <memory>
@@ -81,6 +81,6 @@ private:
     Damage damage_;
     // The picture while the back buffer is replaced by one of a new size.
     std::optional<KeptPicture> kept_;
-    std::unique_ptr<QOpenGLFramebufferObject> picture_;
+    std::unique_ptr<PictureFramebuffer> picture_;
     bool presentPending_ = false;
 };
