@@ -52,7 +52,7 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = kPatie
 // A window of the compositor's tree.
 struct Node {
     QString name;
-    QRect rect;
+    QRect rect;  // on the output, without title bar and borders
     bool fullscreen = false;
     bool focused = false;
 };
@@ -60,10 +60,13 @@ struct Node {
 void collect(const QJsonObject& node, std::vector<Node>* found)
 {
     if (node.value("app_id").toString() == QStringLiteral("tesmora")) {
+        // rect holds the title bar and borders; window_rect is the
+        // window's own part of it.
         const QJsonObject r = node.value("rect").toObject();
+        const QJsonObject w = node.value("window_rect").toObject();
         found->push_back({node.value("name").toString(),
-                          QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
-                                r.value("height").toInt()),
+                          QRect(r.value("x").toInt() + w.value("x").toInt(), r.value("y").toInt() + w.value("y").toInt(),
+                                w.value("width").toInt(), w.value("height").toInt()),
                           node.value("fullscreen_mode").toInt() != 0, node.value("focused").toBool()});
     }
     for (const char* children : {"nodes", "floating_nodes"})
@@ -176,6 +179,8 @@ protected:
         environment.insert("WLR_LIBINPUT_NO_DEVICES", "1");
         // Ended by a signal: leak reports at that moment are not tesmora's.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        if (qEnvironmentVariableIsSet("UBSAN_OPTIONS"))
+            environment.insert("UBSAN_OPTIONS", qEnvironmentVariable("UBSAN_OPTIONS"));
         process.setProcessEnvironment(environment);
         if (asRoot)
             process.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} +
@@ -261,9 +266,12 @@ TEST_F(WaylandHostTest, AWindowAppearsWithAPersistentPictureAndSignalsEndItWithi
         ASSERT_TRUE(shown) << "no window with a picture: " << tesmora.readAllStandardError().toStdString();
         // The picture is opaque, black where nothing was drawn: the
         // desktop's grey never shows through.
-        const Census inside = census(screenshot(), shown->rect.adjusted(4, 30, -4, -4));
-        EXPECT_LT(inside.background, inside.all / 100);
-        EXPECT_GT(inside.lit, 1000);
+        // (A slow build may show a frame of the first size for a while.)
+        Census inside;
+        EXPECT_TRUE(waitUntil([&] {
+            inside = census(screenshot(), window("Tesmora").value_or(*shown).rect);
+            return inside.background < inside.all / 100 && inside.lit > 1000;
+        })) << inside.background << " of " << inside.all << " pixels show the desktop, " << inside.lit << " are lit";
 
         QElapsedTimer clock;
         clock.start();
