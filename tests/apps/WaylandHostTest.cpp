@@ -3,6 +3,8 @@
 // renderer, no input devices), as the user nobody when the test runs as
 // root (sway will not run as root), with tesmora, swaymsg, grim and wtype
 // run as the same user in it.
+#include "WaitUntil.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,18 +38,7 @@ constexpr int kOutputHeight = 720;
 // in seconds.
 constexpr int kPatience = 120000;
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = kPatience)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        // The compositor and tesmora are other processes: only their state
-        // can be looked at again.
-        QThread::msleep(50);
-    }
-    return true;
-}
+bool waitPatiently(const std::function<bool()>& condition) { return waitUntil(condition, kPatience); }
 
 // A window of the compositor's tree.
 struct Node {
@@ -222,9 +213,9 @@ protected:
         if (!tesmora.waitForStarted(30000))
             return std::nullopt;
         std::optional<Node> shown;
-        if (!waitUntil([&] { return (shown = window(name)).has_value(); }))
+        if (!waitPatiently([&] { return (shown = window(name)).has_value(); }))
             return std::nullopt;
-        if (!waitUntil([&] { return census(screenshot(), shown->rect).lit > 1000; }))
+        if (!waitPatiently([&] { return census(screenshot(), shown->rect).lit > 1000; }))
             return std::nullopt;
         return window(name);
     }
@@ -238,7 +229,7 @@ protected:
     // window has the keyboard); its exit status then.
     std::optional<int> typeUntilEnded(const QStringList& key)
     {
-        const bool ended = waitUntil([&] {
+        const bool ended = waitPatiently([&] {
             type(key);
             return tesmora.waitForFinished(200);
         });
@@ -268,7 +259,7 @@ TEST_F(WaylandHostTest, AWindowAppearsWithAPersistentPictureAndSignalsEndItWithi
         // desktop's grey never shows through.
         // (A slow build may show a frame of the first size for a while.)
         Census inside;
-        EXPECT_TRUE(waitUntil([&] {
+        EXPECT_TRUE(waitPatiently([&] {
             inside = census(screenshot(), window("Tesmora").value_or(*shown).rect);
             return inside.background < inside.all / 100 && inside.lit > 1000;
         })) << inside.background << " of " << inside.all << " pixels show the desktop, " << inside.lit << " are lit";
@@ -280,7 +271,7 @@ TEST_F(WaylandHostTest, AWindowAppearsWithAPersistentPictureAndSignalsEndItWithi
         EXPECT_LT(clock.elapsed(), 1000);
         tesmora.waitForFinished(kPatience);
         EXPECT_EQ(tesmora.exitStatus(), QProcess::CrashExit);
-        EXPECT_TRUE(waitUntil([&] { return !window("Tesmora"); })) << "the window outlived tesmora";
+        EXPECT_TRUE(waitPatiently([&] { return !window("Tesmora"); })) << "the window outlived tesmora";
     }
 }
 
@@ -307,15 +298,15 @@ TEST_F(WaylandHostTest, TheSettingsOpenFromTheWindowAndAsThePurposeOfConfigure)
 
     // s opens the sheet over the window, Escape closes it, q ends.
     ASSERT_TRUE(startShown({}, "Tesmora")) << tesmora.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return window(sheet) || (type({"s"}) && window(sheet)); }));
+    ASSERT_TRUE(waitPatiently([&] { return window(sheet) || (type({"s"}) && window(sheet)); }));
     EXPECT_TRUE(window(sheet)->focused);
-    ASSERT_TRUE(waitUntil([&] { return !window(sheet) || (type({"-k", "Escape"}) && !window(sheet)); }));
+    ASSERT_TRUE(waitPatiently([&] { return !window(sheet) || (type({"-k", "Escape"}) && !window(sheet)); }));
     EXPECT_EQ(typeUntilEnded({"q"}), 0);
 
     // --configure: the sheet over a preview has the keyboard; Escape
     // cancels it, status 1.
     ASSERT_TRUE(startShown({"--configure"}, "Tesmora preview")) << tesmora.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return window(sheet).has_value(); }));
+    ASSERT_TRUE(waitPatiently([&] { return window(sheet).has_value(); }));
     EXPECT_TRUE(window(sheet)->focused);
     EXPECT_EQ(typeUntilEnded({"-k", "Escape"}), 1);
 }
