@@ -56,6 +56,13 @@ public:
     // Called after a glFlush(): shows the rectangles marked since the last
     // call, or the whole picture when none were.
     virtual void frameFlushed() {}
+
+    // False while what frameFlushed() asked to show still waits for the
+    // display to take it (a Wayland compositor shows a new picture only at
+    // its next frame callback). A host draws the next frame only once this
+    // is true: a frame drawn before would never be seen, and a compositor
+    // that stops asking (a hidden window) stops the frames.
+    virtual bool readyForFrame() const { return true; }
 };
 
 using GLSurfaceFactory = std::function<std::unique_ptr<GLChildSurface>(const GLPixelFormat&)>;

@@ -3,6 +3,7 @@
 
 #include "ExtensionList.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 #include <GL/gl.h>
@@ -22,6 +23,27 @@ int devicePixels(float extent, qreal ratio)
     return static_cast<int>(std::min(pixels, 32767.0));
 }
 
+// A window that hands its update requests on: on Wayland they come with the
+// compositor's frame callbacks.
+class UpdatedWindow : public QWindow {
+public:
+    UpdatedWindow(QWindow* parent, std::function<void()> onUpdate) : QWindow(parent), onUpdate_(std::move(onUpdate)) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            onUpdate_();
+        return QWindow::event(event);
+    }
+
+private:
+    std::function<void()> onUpdate_;
+};
+
+// Only X11 shows a window's GL drawing without a buffer swap.
+bool onX11() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
 }  // namespace
 
 QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&, Showing showing)
@@ -31,8 +53,12 @@ QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&, Showing showi
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapBehavior(showing == Showing::CopySubBuffer ? QSurfaceFormat::DoubleBuffer
-                                                              : QSurfaceFormat::SingleBuffer);
+    format.setSwapBehavior(showing == Showing::Flush ? QSurfaceFormat::SingleBuffer : QSurfaceFormat::DoubleBuffer);
+    // A swap never waits for the compositor: the picture is swapped only
+    // when it asks for one (the frame callback), and a wait in the swap
+    // would hold every other window's frame and the program's input.
+    if (showing == Showing::Framebuffer)
+        format.setSwapInterval(0);
     format.setDepthBufferSize(0);
     format.setStencilBufferSize(0);
     format.setAlphaBufferSize(0);
@@ -40,11 +66,14 @@ QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&, Showing showi
 }
 
 QtChildSurface::QtChildSurface(const GLPixelFormat& pixelFormat, QWindow* parent)
-    : window_(std::make_unique<QWindow>(parent))
+    : window_(std::make_unique<UpdatedWindow>(parent, [this] { present(); }))
 {
     // The context decides: only a GLX context can copy part of its back
     // buffer to the screen. Without that the window is single-buffered.
-    if (createContext(pixelFormat, Showing::CopySubBuffer)) {
+    if (!onX11()) {
+        if (createContext(pixelFormat, Showing::Framebuffer))
+            showing_ = Showing::Framebuffer;
+    } else if (createContext(pixelFormat, Showing::CopySubBuffer)) {
         copySubBuffer_ = findCopySubBuffer();
         if (copySubBuffer_)
             showing_ = Showing::CopySubBuffer;
@@ -78,6 +107,9 @@ QtChildSurface::CopySubBufferFunction QtChildSurface::findCopySubBuffer()
 
 QtChildSurface::~QtChildSurface()
 {
+    // The framebuffer object goes with the context it was made in.
+    if (picture_ && context_.makeCurrent(window_.get()))
+        picture_.reset();
     if (QOpenGLContext::currentContext() == &context_)
         context_.doneCurrent();
 }
@@ -102,6 +134,8 @@ bool QtChildSurface::makeCurrentContext()
 {
     if (!contextValid_ || !context_.makeCurrent(window_.get()))
         return false;
+    if (showing_ == Showing::Framebuffer && !bindPicture())
+        return false;
     if (viewportStale_) {
         // Mesa's software GLX driver takes a window's new size for the
         // back buffer only at a buffer swap. Shown now, the buffer holds
@@ -124,10 +158,40 @@ void QtChildSurface::addDamage(Rect changed) { damage_.add(changed); }
 void QtChildSurface::frameFlushed()
 {
     const std::vector<PixelRect> rects = damage_.take(pixelWidth(), pixelHeight(), window_->devicePixelRatio());
+    if (showing_ == Showing::Framebuffer && !presentPending_) {
+        presentPending_ = true;
+        window_->requestUpdate();
+    }
     if (showing_ != Showing::CopySubBuffer)
         return;
     const auto copy = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(copySubBuffer_);
     const auto drawable = static_cast<GLXDrawable>(window_->winId());
     for (const PixelRect& r : rects)
         copy(static_cast<Display*>(display_), drawable, r.x, r.y, r.width, r.height);
+}
+
+bool QtChildSurface::bindPicture()
+{
+    const QSize wanted(std::max(1, pixelWidth()), std::max(1, pixelHeight()));
+    if (!picture_ || picture_->size() != wanted) {
+        // The picture stays at the lower-left corner, as on X11.
+        auto made = PictureFramebuffer::create(wanted, picture_.get());
+        if (!made)
+            return false;
+        picture_ = std::move(made);
+    }
+    picture_->bind();
+    return true;
+}
+
+void QtChildSurface::present()
+{
+    if (!presentPending_)
+        return;
+    presentPending_ = false;
+    if (!picture_ || !window_->isExposed() || !context_.makeCurrent(window_.get()))
+        return;
+    picture_->copyTo(context_.defaultFramebufferObject());
+    context_.swapBuffers(window_.get());
+    picture_->bind();
 }

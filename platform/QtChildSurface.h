@@ -4,6 +4,7 @@
 #include "Damage.h"
 #include "GLChildSurface.h"
 #include "KeptPicture.h"
+#include "PictureFramebuffer.h"
 
 #include <QOpenGLContext>
 #include <QWindow>
@@ -21,13 +22,20 @@
 // only the changed rectangles to the screen. On llvmpipe under an X server
 // that is what keeps a frame light: a single-buffered window sends the
 // whole picture to the server on every glFlush (8 MB a frame at 1920x1080).
-// Elsewhere the window is single-buffered and glFlush() alone shows the
-// picture.
+// Elsewhere on X11 the window is single-buffered and glFlush() alone shows
+// the picture.
+//
+// A Wayland surface is always double-buffered and shows nothing until a
+// buffer is swapped: there the picture is a framebuffer object, and
+// frameFlushed() asks the window for an update, which Qt delivers at the
+// compositor's next frame callback; then the picture is copied whole to
+// the back buffer and swapped. Until then readyForFrame() is false.
 class QtChildSurface : public GLChildSurface {
 public:
     enum class Showing {
         Flush,          // single-buffered: every glFlush shows the whole picture
         CopySubBuffer,  // the back buffer is the picture; changed rectangles are copied
+        Framebuffer,    // the picture is a framebuffer object, copied and swapped at the frame callback
     };
 
     QtChildSurface(const GLPixelFormat& format, QWindow* parent);
@@ -38,6 +46,7 @@ public:
     bool makeCurrentContext() override;
     void addDamage(Rect changed) override;
     void frameFlushed() override;
+    bool readyForFrame() const override { return !presentPending_; }
 
     // The host shows it, listens to its events and reads its geometry.
     QWindow* window() const { return window_.get(); }
@@ -52,6 +61,11 @@ private:
     using CopySubBufferFunction = void (*)();
 
     bool createContext(const GLPixelFormat& format, Showing showing);
+    // Binds the picture's framebuffer object, made anew at the window's
+    // size with the old picture at its lower-left corner.
+    bool bindPicture();
+    // The picture to the back buffer, and swapped (Showing::Framebuffer).
+    void present();
     CopySubBufferFunction findCopySubBuffer();
     int pixelWidth() const;
     int pixelHeight() const;
@@ -67,4 +81,6 @@ private:
     Damage damage_;
     // The picture while the back buffer is replaced by one of a new size.
     std::optional<KeptPicture> kept_;
+    std::unique_ptr<PictureFramebuffer> picture_;
+    bool presentPending_ = false;
 };

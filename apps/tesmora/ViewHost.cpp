@@ -94,7 +94,10 @@ void ViewHost::stepAll()
     }
     bool drew = false;
     for (auto& slot : slots_) {
-        if (slot->window && slot->view->isAnimating()) {
+        // A view whose last frame the display has not taken yet waits: on
+        // Wayland that is the compositor's pace, and nothing while it
+        // shows none of the window.
+        if (slot->window && slot->view->isAnimating() && slot->view->_glview->readyForFrame()) {
             slot->view->animateOneFrame();
             if (showFps_) {
                 if (!slot->fps)

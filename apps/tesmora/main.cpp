@@ -144,12 +144,22 @@ int runConfigure(QApplication& app, const HostOptions& options)
     slot.window->setTitle(QStringLiteral("Tesmora preview"));
     slot.window->show();
     applyFrameOptions(host, options);
-    host.start();
+    // The sheet opens once the preview has drawn a frame: a Wayland
+    // compositor shows a window with its first picture and gives the
+    // keyboard to the window shown last, which must be the sheet.
     int status = 1;
-    QTimer::singleShot(0, &app, [&] {
-        status = host.configure(slot);
-        QCoreApplication::exit(status);
+    bool opened = false;
+    host.setBeforeFrame([&] {
+        if (!opened && host.framesStepped() > 0) {
+            opened = true;
+            QTimer::singleShot(0, &app, [&] {
+                status = host.configure(slot);
+                QCoreApplication::exit(status);
+            });
+        }
+        return true;
     });
+    host.start();
     app.exec();
     return status;
 }

@@ -3,6 +3,7 @@
 // ~/.xscreensaver of the test's own that lists tesmora, blanks the screen,
 // starts tesmora in its window and ends it again.
 #include "ScreenGrab.h"
+#include "WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,19 +27,6 @@ namespace {
 
 // xscreensaver will not run as root: root runs it as nobody.
 constexpr uid_t kNobody = 65534;
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        // The daemon and the hack are other processes: there is no frame of
-        // ours to drive, only their state to look at again.
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 // The parent of a process, from /proc; 0 when it is gone.
 pid_t parentOf(pid_t pid)
