@@ -338,6 +338,24 @@ protected:
         scripted_random::reset();
     }
 
+    // The frame's points, the erased ones and the ring, as the reference
+    // left them.
+    testing::AssertionResult sameEngineData() const
+    {
+        auto same = [](std::span<const PixelPoint> a, std::span<const PixelPoint> b) {
+            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelPoint)) == 0;
+        };
+        if (!same(julia.framePoints(), reference.framePoints()))
+            return testing::AssertionFailure() << "frame points";
+        if (!same(julia.erasedPoints(), reference.erasedPoints()))
+            return testing::AssertionFailure() << "erased points";
+        if (julia.pt != reference.pt || julia.ptbufMax != reference.ptbufMax ||
+            std::memcmp(julia.xptbuf.get(), reference.xptbuf.get(), 4 * julia.ptbufMax) != 0 ||
+            std::memcmp(julia.yptbuf.get(), reference.yptbuf.get(), 4 * julia.ptbufMax) != 0)
+            return testing::AssertionFailure() << "the ring";
+        return testing::AssertionSuccess();
+    }
+
     Julia reference;
 };
 
@@ -386,14 +404,7 @@ TEST_F(ArrayFrameTest, ArrayFramesAreTheReferenceFrames)
                 SCOPED_TRACE("frame " + std::to_string(f) + ", c = " + std::to_string(p.c) + " + " +
                              std::to_string(p.ci) + "i");
                 EXPECT_EQ(got.second, want.second) << "random() calls";
-                auto samePoints = [](std::span<const PixelPoint> a, std::span<const PixelPoint> b) {
-                    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelPoint)) == 0;
-                };
-                ASSERT_TRUE(samePoints(julia.framePoints(), reference.framePoints()));
-                ASSERT_TRUE(samePoints(julia.erasedPoints(), reference.erasedPoints()));
-                ASSERT_EQ(julia.pt, reference.pt);
-                ASSERT_EQ(std::memcmp(julia.xptbuf.get(), reference.xptbuf.get(), 4 * julia.ptbufMax), 0);
-                ASSERT_EQ(std::memcmp(julia.yptbuf.get(), reference.yptbuf.get(), 4 * julia.ptbufMax), 0);
+                ASSERT_TRUE(sameEngineData());
                 ASSERT_EQ(got.first.size(), want.first.size());
                 for (std::size_t i = 0; i < want.first.size(); ++i) {
                     const DrawnPoint& a = got.first[i];
@@ -439,14 +450,7 @@ TEST_F(ArrayFrameTest, SiftedFramesKeepTheEngineDataAndSendWhatTheSieveLeft)
             draw(reference);
             const auto gotDrawn = draw(julia);
             SCOPED_TRACE("frame " + std::to_string(f));
-            auto samePoints = [](std::span<const PixelPoint> a, std::span<const PixelPoint> b) {
-                return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelPoint)) == 0;
-            };
-            ASSERT_TRUE(samePoints(julia.framePoints(), reference.framePoints()));
-            ASSERT_TRUE(samePoints(julia.erasedPoints(), reference.erasedPoints()));
-            ASSERT_EQ(julia.pt, reference.pt);
-            ASSERT_EQ(std::memcmp(julia.xptbuf.get(), reference.xptbuf.get(), 4 * julia.ptbufMax), 0);
-            ASSERT_EQ(std::memcmp(julia.yptbuf.get(), reference.yptbuf.get(), 4 * julia.ptbufMax), 0);
+            ASSERT_TRUE(sameEngineData());
 
             // Feedback keeps the points inside the projection's margin.
             const Julia::Rgb colour = julia.frameColor(f);
