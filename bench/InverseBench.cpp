@@ -4,6 +4,7 @@
 #include "HeadlessGLSurface.h"
 #include "InverseTree.h"
 #include "Julia.h"
+#include "PointSieve.h"
 
 #include <benchmark/benchmark.h>
 
@@ -202,3 +203,27 @@ void BM_ArrayTreeScalar(benchmark::State& state) { arrayTree(state, false); }
 void BM_ArrayTreeFourLane(benchmark::State& state) { arrayTree(state, true); }
 BENCHMARK(BM_ArrayTreeScalar)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayTreeFourLane)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Sifting one 1920 x 1080 frame of plain points: the frame's 8192 points
+// and the 8192 erased ones of a frame drawn 20 frames earlier, c having
+// moved on a little. The counters say how many of them are left to draw.
+void BM_PointSieve(benchmark::State& state)
+{
+    const Root root = rootOnTheSet();
+    InverseTree tree;
+    const PixelWindow window{-2.0f, 2.0f, 4.0f / kWidth, 4.0f / kHeight};
+    const InverseTreePath& path = portableInverseTreePath();
+    std::vector<PixelPoint> erased(InverseTree::kScalarPoints), drawn(InverseTree::kScalarPoints);
+    tree.scalarPoints(root.x, root.y, -0.41f, 0.6f, window, path, erased.data());
+    tree.scalarPoints(root.x, root.y, -0.4f, 0.6f, window, path, drawn.data());
+    PointSieve sieve;
+    for (auto _ : state) {
+        sieve.sift(erased, drawn, kWidth, kHeight);
+        benchmark::DoNotOptimize(sieve.drawn().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (erased.size() + drawn.size()));
+    state.counters["erased left"] = static_cast<double>(sieve.erased().size());
+    state.counters["drawn left"] = static_cast<double>(sieve.drawn().size());
+}
+BENCHMARK(BM_PointSieve)->Unit(benchmark::kMicrosecond);

@@ -122,28 +122,36 @@ void Julia::erasePass()
     glEnd();
 }
 
-void Julia::erasePassWithArray()
-{
-    gatherErasedPoints();
-    glColor3f(0.0f, 0.0f, 0.0f);
-    drawPointArray(erasedPoints());
-}
-
 Julia::FrameStart Julia::startFrame(Size size, std::uint32_t frameNum, bool withArrays)
 {
     const std::uint32_t W = truncateToUInt32(size.width);
     const std::uint32_t H = truncateToUInt32(size.height);
     const FrameStart start{xW / static_cast<float>(W), yW / static_cast<float>(H),
-                           static_cast<std::uint32_t>(::random())};
+                           static_cast<std::uint32_t>(::random()), frameColor(frameNum)};
     framePointCount_ = 0;
     erasedPointCount_ = 0;
-    const Rgb color = frameColor(frameNum);
+    sifted_ = false;
+    if (withArrays) {
+        if (trailLength != 0)
+            gatherErasedPoints();
+        return start;
+    }
+    if (trailLength != 0)
+        erasePass();
+    glColor3f(start.color.red, start.color.green, start.color.blue);
+    return start;
+}
+
+void Julia::drawArrayFrame(Size size, Rgb color)
+{
+    if (opaqueSquarePoints) {
+        sieve_.sift(erasedPoints(), framePoints(), truncateToUInt32(size.width), truncateToUInt32(size.height));
+        sifted_ = true;
+    }
     if (trailLength != 0) {
-        if (withArrays)
-            erasePassWithArray();
-        else
-            erasePass();
+        glColor3f(0.0f, 0.0f, 0.0f);
+        drawPointArray(sentErasedPoints());
     }
     glColor3f(color.red, color.green, color.blue);
-    return start;
+    drawPointArray(sentFramePoints());
 }

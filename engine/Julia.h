@@ -7,6 +7,7 @@
 #include "Geometry.h"
 #include "InverseTree.h"
 #include "PixelPoint.h"
+#include "PointSieve.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,9 @@ using PixelImage = std::unique_ptr<std::uint32_t[], FreeDeleter>;
 //    and send every point with glVertex2i in a glBegin/glEnd batch, erase
 //    pass included. They are the definition the array renderers are checked
 //    against; set referenceDrawing to make juliaInvWithSize use them.
+// With opaqueSquarePoints the array renderers send the GL only what a
+// PointSieve leaves of both passes: the same picture from a tenth of the
+// points.
 // The array draws leave the GL as the reference leaves it: the vertex array
 // client state disabled, no buffer bound by the engine, and the frame
 // colour current. They expect no buffer object bound to GL_ARRAY_BUFFER
@@ -66,6 +70,11 @@ public:
     // juliaInvWithSize draws through the reference renderers instead of the
     // array ones.
     bool referenceDrawing = false;
+    // The GL draws each point as an opaque square that depends only on its
+    // vertex (plain points, without blending or with an alpha of 1): the
+    // array renderers may leave out a point drawn again over the same
+    // pixels (PointSieve.h). The reference renderers draw every point.
+    bool opaqueSquarePoints = false;
 
     void init();
     void fullSet();
@@ -86,6 +95,10 @@ public:
     // were before the frame recorded its own points. Empty when that frame
     // held no ring. Slots never written hold the pixel (0, 0).
     std::span<const PixelPoint> erasedPoints() const { return {erasedPoints_.get(), erasedPointCount_}; }
+    // What of those the last frame sent to the GL: all of them, or what the
+    // sieve left. They touch the same pixels as the whole lists.
+    std::span<const PixelPoint> sentFramePoints() const { return sifted_ ? sieve_.drawn() : framePoints(); }
+    std::span<const PixelPoint> sentErasedPoints() const { return sifted_ ? sieve_.erased() : erasedPoints(); }
 
     // Inverse iteration (the animation).
     void juliaInvWithSize(Size size, std::uint32_t frameNum);
@@ -124,21 +137,25 @@ public:
     }
     // recordPoint for each of points, in order.
     void recordPoints(std::span<const PixelPoint> points);
-    // Paints the ring's oldest kSlotsPerFrame slots black, oldest first:
-    // point by point in a glBegin/glEnd batch (the reference) or with one
-    // glDrawArrays. Either way they become erasedPoints().
+    // Paints the ring's oldest kSlotsPerFrame slots black, oldest first,
+    // point by point in a glBegin/glEnd batch; they become erasedPoints().
+    // (The array renderers paint them with one glDrawArrays, once the
+    // frame's points are known.)
     void erasePass();
-    void erasePassWithArray();
 
 private:
     struct FrameStart {
         float dx;
         float dy;
         std::uint32_t branchBits;
+        Rgb color;
     };
     // What every inverse-iteration frame does before its burn-in: pixel size,
     // branch word, frame colour, erase pass, the frame colour made current.
+    // With arrays it only gathers the erased points: drawArrayFrame draws
+    // both passes once the frame's points are known.
     FrameStart startFrame(Size size, std::uint32_t frameNum, bool withArrays);
+    void drawArrayFrame(Size size, Rgb color);
     bool scalarBurnIn(std::uint32_t branchBits, float* x, float* y);
     void gatherErasedPoints();
 
@@ -146,6 +163,8 @@ private:
     std::uint32_t framePointCount_ = 0;
     std::unique_ptr<PixelPoint[]> erasedPoints_ = std::make_unique<PixelPoint[]>(kSlotsPerFrame);
     std::uint32_t erasedPointCount_ = 0;
+    PointSieve sieve_;
+    bool sifted_ = false;
     InverseTree tree_;
 };
 

@@ -65,10 +65,12 @@ void TesmoraView::animateOneFrame()
     fractal->juliaInvWithSize(size, n);
 
     glFlush();
-    tiles_.touchPoints(fractal->erasedPoints(), false);
+    // The points sent touch the tiles all the frame's points touch, a tenth
+    // as many of them.
+    tiles_.touchPoints(fractal->sentErasedPoints(), false);
     for (TileGrid* grid : {&tiles_, &cells_}) {
         grid->touchSquare(marker.px, marker.py, kMarkerSide, true);
-        grid->touchPoints(fractal->framePoints(), true);
+        grid->touchPoints(fractal->sentFramePoints(), true);
     }
     showFrame();
 }

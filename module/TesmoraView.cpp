@@ -79,6 +79,8 @@ void TesmoraView::InitGL()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPointSize(1.0f);
+    // Smoothed points blend their edges: each one drawn counts.
+    fractal->opaqueSquarePoints = false;
 
     if (!lightFrame)
         return;
@@ -87,5 +89,7 @@ void TesmoraView::InitGL()
     if (plainPointsAlike_.value_or(false)) {
         glDisable(GL_POINT_SMOOTH);
         glPointSize(kPlainPoints.size);
+        // Every colour the frame draws points in has an alpha of 1.
+        fractal->opaqueSquarePoints = true;
     }
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "FourLaneTree.h"
 #include "Julia.h"
-#include "PointArray.h"
 
 #include "CpuFeatures.h"
 
@@ -84,11 +83,11 @@ void Julia::inverseJuliaArrayvfrWithSize(Size size, std::uint32_t frameNum, cons
     const FourLaneFrame frame = frameOf(*this, start.dx, start.dy, framePoints_.get(), &framePointCount_);
     Float4 z;
     Float4 zi;
-    if (!bestFourLanePath().burnIn(frame, start.branchBits, &z, &zi))
-        return;
-    tree_.fourLanePoints(z, zi, c, ci, PixelWindow{xUL, yUL, start.dx, start.dy}, path, framePoints_.get());
-    framePointCount_ = InverseTree::kFourLanePoints;
-    if (trailLength != 0)
-        recordPoints(framePoints());
-    drawPointArray(framePoints());
+    if (bestFourLanePath().burnIn(frame, start.branchBits, &z, &zi)) {
+        tree_.fourLanePoints(z, zi, c, ci, PixelWindow{xUL, yUL, start.dx, start.dy}, path, framePoints_.get());
+        framePointCount_ = InverseTree::kFourLanePoints;
+        if (trailLength != 0)
+            recordPoints(framePoints());
+    }
+    drawArrayFrame(size, start.color);
 }

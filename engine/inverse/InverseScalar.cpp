@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "BackwardStep.h"
 #include "Julia.h"
-#include "PointArray.h"
 
 #include <GL/gl.h>
 
@@ -86,11 +85,11 @@ void Julia::inverseJuliaArrayfrWithSize(Size size, std::uint32_t frameNum, const
 {
     const FrameStart start = startFrame(size, frameNum, true);
     float x, y;
-    if (!scalarBurnIn(start.branchBits, &x, &y))
-        return;
-    tree_.scalarPoints(x, y, c, ci, PixelWindow{xUL, yUL, start.dx, start.dy}, path, framePoints_.get());
-    framePointCount_ = InverseTree::kScalarPoints;
-    if (trailLength != 0)
-        recordPoints(framePoints());
-    drawPointArray(framePoints());
+    if (scalarBurnIn(start.branchBits, &x, &y)) {
+        tree_.scalarPoints(x, y, c, ci, PixelWindow{xUL, yUL, start.dx, start.dy}, path, framePoints_.get());
+        framePointCount_ = InverseTree::kScalarPoints;
+        if (trailLength != 0)
+            recordPoints(framePoints());
+    }
+    drawArrayFrame(size, start.color);
 }

@@ -9,6 +9,7 @@ target_sources(tesmora_engine PRIVATE
     ${inverse_dir}/InverseTree.cpp
     ${inverse_dir}/InverseTreePortable.cpp
     ${inverse_dir}/PointArray.cpp
+    ${inverse_dir}/PointSieve.cpp
     ${inverse_dir}/FillPath.cpp
 )
 

@@ -338,6 +338,24 @@ protected:
         scripted_random::reset();
     }
 
+    // The frame's points, the erased ones and the ring, as the reference
+    // left them.
+    testing::AssertionResult sameEngineData() const
+    {
+        auto same = [](std::span<const PixelPoint> a, std::span<const PixelPoint> b) {
+            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelPoint)) == 0;
+        };
+        if (!same(julia.framePoints(), reference.framePoints()))
+            return testing::AssertionFailure() << "frame points";
+        if (!same(julia.erasedPoints(), reference.erasedPoints()))
+            return testing::AssertionFailure() << "erased points";
+        if (julia.pt != reference.pt || julia.ptbufMax != reference.ptbufMax ||
+            std::memcmp(julia.xptbuf.get(), reference.xptbuf.get(), 4 * julia.ptbufMax) != 0 ||
+            std::memcmp(julia.yptbuf.get(), reference.yptbuf.get(), 4 * julia.ptbufMax) != 0)
+            return testing::AssertionFailure() << "the ring";
+        return testing::AssertionSuccess();
+    }
+
     Julia reference;
 };
 
@@ -386,14 +404,7 @@ TEST_F(ArrayFrameTest, ArrayFramesAreTheReferenceFrames)
                 SCOPED_TRACE("frame " + std::to_string(f) + ", c = " + std::to_string(p.c) + " + " +
                              std::to_string(p.ci) + "i");
                 EXPECT_EQ(got.second, want.second) << "random() calls";
-                auto samePoints = [](std::span<const PixelPoint> a, std::span<const PixelPoint> b) {
-                    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PixelPoint)) == 0;
-                };
-                ASSERT_TRUE(samePoints(julia.framePoints(), reference.framePoints()));
-                ASSERT_TRUE(samePoints(julia.erasedPoints(), reference.erasedPoints()));
-                ASSERT_EQ(julia.pt, reference.pt);
-                ASSERT_EQ(std::memcmp(julia.xptbuf.get(), reference.xptbuf.get(), 4 * julia.ptbufMax), 0);
-                ASSERT_EQ(std::memcmp(julia.yptbuf.get(), reference.yptbuf.get(), 4 * julia.ptbufMax), 0);
+                ASSERT_TRUE(sameEngineData());
                 ASSERT_EQ(got.first.size(), want.first.size());
                 for (std::size_t i = 0; i < want.first.size(); ++i) {
                     const DrawnPoint& a = got.first[i];
@@ -405,6 +416,69 @@ TEST_F(ArrayFrameTest, ArrayFramesAreTheReferenceFrames)
             julia.freeTrails();
             reference.freeTrails();
         }
+    }
+}
+
+// Sifted frames (plain opaque points): the engine computes, records and
+// erases exactly what the reference does, and sends the GL the erased
+// points the sieve left, in black, then the frame's, in the frame colour.
+TEST_F(ArrayFrameTest, SiftedFramesKeepTheEngineDataAndSendWhatTheSieveLeft)
+{
+    julia.opaqueSquarePoints = true;
+    reference.opaqueSquarePoints = true;  // the reference draws every point all the same
+    std::mt19937 gen(4);
+    auto disc = [&] { return std::uniform_real_distribution<float>(-1.3f, 1.3f)(gen); };
+    for (const bool fourLane : {false, true}) {
+        SCOPED_TRACE(fourLane ? "four-lane" : "scalar");
+        julia.initTrailsWithLength(4);
+        reference.initTrailsWithLength(4);
+        julia.useAltivec = reference.useAltivec = fourLane;
+        std::size_t sent = 0, computed = 0;
+        for (std::uint32_t f = 1; f <= 12; ++f) {
+            // Now and then a parameter without an orbit: only the erase pass.
+            const float c = f % 5 == 0 ? nan : disc();
+            const float ci = disc();
+            std::deque<long> script;
+            for (int i = 0; i < 24; ++i)
+                script.push_back(static_cast<long>(gen() >> 1));
+            auto draw = [&](Julia& engine) {
+                scripted_random::reset();
+                scripted_random::script(script);
+                engine.juliaAtPointWithReal(c, ci);
+                return record([&] { engine.juliaInvWithSize(size(), f); });
+            };
+            draw(reference);
+            const auto gotDrawn = draw(julia);
+            SCOPED_TRACE("frame " + std::to_string(f));
+            ASSERT_TRUE(sameEngineData());
+
+            // Feedback keeps the points inside the projection's margin.
+            const Julia::Rgb colour = julia.frameColor(f);
+            std::vector<DrawnPoint> expected;
+            auto expect = [&](std::span<const PixelPoint> points, Julia::Rgb rgb) {
+                for (const PixelPoint& p : points) {
+                    if (p.column > -kMargin && p.row > -kMargin && p.column < kWidth + kMargin &&
+                        p.row < kHeight + kMargin) {
+                        expected.push_back(
+                            DrawnPoint{float(p.column), float(p.row), rgb.red, rgb.green, rgb.blue, 1.0f});
+                    }
+                }
+            };
+            expect(julia.sentErasedPoints(), Julia::Rgb{0.0f, 0.0f, 0.0f});
+            expect(julia.sentFramePoints(), colour);
+            ASSERT_EQ(gotDrawn.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const DrawnPoint& a = gotDrawn[i];
+                const DrawnPoint& b = expected[i];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a)
+                    << "drawn point " << i;
+            }
+            sent += julia.sentErasedPoints().size() + julia.sentFramePoints().size();
+            computed += julia.erasedPoints().size() + julia.framePoints().size();
+        }
+        EXPECT_LT(sent, computed / 2);
+        julia.freeTrails();
+        reference.freeTrails();
     }
 }
 

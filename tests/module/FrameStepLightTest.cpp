@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -30,13 +31,16 @@ protected:
     static constexpr std::uint32_t kFrames = 300;
     static constexpr std::uint32_t kChange = 150;
 
-    // A view with the run's settings and a repeatable random sequence.
-    std::unique_ptr<TesmoraView> viewFor(const TrailRun& run, bool light, int width = kWidth, int height = kHeight)
+    // A view with the run's settings and a repeatable random sequence; the
+    // point-kind probe's answer forced when one is given.
+    std::unique_ptr<TesmoraView> viewFor(const TrailRun& run, bool light, std::optional<bool> pointsAlike = {})
     {
         storeSettings("Beta 1", run.trailType, run.trailLength, run.pathType, 3);
         srandom(7);
-        auto view = makeView(width, height);
+        auto view = makeView(kWidth, kHeight);
         view->lightFrame = light;
+        if (pointsAlike)
+            view->pointProbe = [pointsAlike] { return pointsAlike; };
         view->startAnimation();
         return view;
     }
@@ -55,19 +59,29 @@ protected:
             view.fractal->initTrailsWithLength(view.trailLength);
     }
 
-    // The pictures after every 25th frame of a run.
-    std::vector<std::vector<std::uint8_t>> picturesOf(const TrailRun& run, bool light)
-    {
-        auto view = viewFor(run, light);
+    struct Pictures {
+        // After every 25th frame.
         std::vector<std::vector<std::uint8_t>> pictures;
+        // Of all the points the frames computed and erased, how many were
+        // sent to the GL.
+        std::size_t points = 0;
+        std::size_t sent = 0;
+    };
+    Pictures picturesOf(const TrailRun& run, bool light, std::optional<bool> pointsAlike = {})
+    {
+        auto view = viewFor(run, light, pointsAlike);
+        Pictures out;
         for (std::uint32_t frame = 1; frame <= kFrames; ++frame) {
             if (frame == kChange)
                 changeAsTheSheetWould(*view, run);
             view->animateOneFrame();
+            const Julia& engine = *view->fractal;
+            out.points += engine.framePoints().size() + engine.erasedPoints().size();
+            out.sent += engine.sentFramePoints().size() + engine.sentErasedPoints().size();
             if (frame % 25 == 0)
-                pictures.push_back(surfaceOf(*view).readPixels());
+                out.pictures.push_back(surfaceOf(*view).readPixels());
         }
-        return pictures;
+        return out;
     }
 };
 
@@ -88,17 +102,42 @@ const TrailRun kRuns[] = {
 // differ by whatever the product leaves stalled (up to 9 levels at length
 // 20, 127 at 200), all the more the longer the run; the floor step is held
 // against the bare product on its own below.
+//
+// Drawing plain points, the light frame sends the GL only what the point
+// sieve leaves (a tenth of the points on a view this size); where the
+// probe finds smoothed points drawn otherwise it keeps them, and sends
+// every point, as each one blends.
 TEST_F(FrameStepLightTest, DrawsThePlainFramesPicture)
 {
     const int tolerance = rasteriserPinned() ? 0 : 9;
+    struct Probe {
+        const char* what;
+        std::optional<bool> alike;
+        bool erasedOnly;
+    };
+    const Probe probes[] = {
+        {"the probe asked", std::nullopt, false},
+        {"smoothed points drawn otherwise", false, true},
+    };
     for (const TrailRun& run : kRuns) {
         SCOPED_TRACE(run.what);
         const auto plain = picturesOf(run, false);
-        const auto light = picturesOf(run, true);
-        ASSERT_EQ(plain.size(), light.size());
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "frame " << (i + 1) * 25);
-            EXPECT_LE(largestDifference(plain[i], light[i]), tolerance);
+        EXPECT_EQ(plain.sent, plain.points);
+        for (const Probe& probe : probes) {
+            if (probe.erasedOnly && run.trailType != 0)
+                continue;
+            SCOPED_TRACE(probe.what);
+            const auto light = picturesOf(run, true, probe.alike);
+            if (probe.alike.value_or(true)) {
+                EXPECT_LT(light.sent, light.points / 4);
+            } else {
+                EXPECT_EQ(light.sent, light.points);
+            }
+            ASSERT_EQ(plain.pictures.size(), light.pictures.size());
+            for (std::size_t i = 0; i < plain.pictures.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "frame " << (i + 1) * 25);
+                EXPECT_LE(largestDifference(plain.pictures[i], light.pictures[i]), tolerance);
+            }
         }
     }
 }

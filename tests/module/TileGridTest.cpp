@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "PointSieve.h"
 #include "TileGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -162,6 +164,40 @@ TEST(TileGrid, AnUnknownPictureIsLitEverywhere)
     const Julia::PixelPoint origin{0, 0};
     empty.touchPoints({&origin, 1}, true);
     EXPECT_TRUE(empty.changed().empty());
+}
+
+// The view marks tiles from the points it sent the GL: what the point sieve
+// left of the erased and the frame's points marks the tiles, lit and
+// changed, that all of them mark, frame after frame.
+TEST(TileGrid, TheSievedPointsMarkWhatAllThePointsMark)
+{
+    std::mt19937 gen(8);
+    const int width = 300, height = 200;
+    std::uniform_int_distribution<std::int32_t> column(-4, width + 4), row(-4, height + 4);
+    TileGrid all(8), sifted(8);
+    all.reset(Size{float(width), float(height)}, true);
+    sifted.reset(Size{float(width), float(height)}, true);
+    PointSieve sieve;
+    for (int frame = 0; frame < 100; ++frame) {
+        std::vector<Julia::PixelPoint> spots(1 + gen() % 30);
+        for (auto& p : spots)
+            p = Julia::PixelPoint{column(gen), row(gen)};
+        std::vector<Julia::PixelPoint> erased(gen() % 500), drawn(gen() % 500);
+        for (auto* points : {&erased, &drawn})
+            for (auto& p : *points)
+                p = gen() % 4 == 0 ? Julia::PixelPoint{column(gen), row(gen)} : spots[gen() % spots.size()];
+        sieve.sift(erased, drawn, width, height);
+        all.beginFrame();
+        sifted.beginFrame();
+        all.touchPoints(erased, false);
+        all.touchPoints(drawn, true);
+        sifted.touchPoints(sieve.erased(), false);
+        sifted.touchPoints(sieve.drawn(), true);
+        ASSERT_EQ(boxes(sifted.changed()), boxes(all.changed())) << "frame " << frame;
+        for (std::uint64_t age : {0, 1, 5}) {
+            ASSERT_EQ(boxes(sifted.litAged(age, age)), boxes(all.litAged(age, age))) << "frame " << frame;
+        }
+    }
 }
 
 }  // namespace
