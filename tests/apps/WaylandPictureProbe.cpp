@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 
 #include <GL/gl.h>
@@ -82,6 +83,12 @@ int main(int argc, char** argv)
                                    Size{static_cast<float>(rw), static_cast<float>(rh)}});
             break;
         case 2: {
+            // Shown at first at a size of its own, the window is made
+            // fullscreen once the compositor has a picture of it.
+            if (size != window->screen()->size()) {
+                step = 0;
+                return;
+            }
             QImage picture(size, QImage::Format_ARGB32);
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, picture.bits());
