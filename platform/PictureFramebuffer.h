@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Damage.h"
+
 #include <QSize>
 
 #include <memory>
 
+class QImage;
+
 // A picture kept in a framebuffer object of the current context: what a
-// window that cannot keep its own (a Wayland surface, always
-// double-buffered) draws into and copies to its back buffer.
+// window that cannot keep its own (a Wayland surface) draws into, read back
+// into the window's shared-memory buffer.
 //
-// The copy is the whole picture every time: a swapped buffer comes back
-// with undefined content, and Mesa's software EGL on Wayland offers neither
-// EGL_EXT_buffer_age nor EGL_KHR_partial_update to say what it holds. On
-// llvmpipe that copy is most of a frame's cost: 9.5 of 13 ms at 1920x1080.
+// Reading is the cheap way out on llvmpipe: every copy into a window's own
+// EGL buffer (a blit, a textured quad, any format) goes through a generic
+// shader, 10 ms a frame at 1920x1080, where glReadPixels of the whole
+// picture takes 0.2 ms. That holds for an unsized GL_RGBA texture read as
+// GL_BGRA, the layout of a QImage::Format_ARGB32 row; GL_RGB8 takes 0.26 ms
+// and GL_RGBA8 0.7 ms.
 class PictureFramebuffer {
 public:
     // A black picture of `size`, with the lower-left part of `old` (when
@@ -24,11 +30,13 @@ public:
     PictureFramebuffer& operator=(const PictureFramebuffer&) = delete;
 
     QSize size() const { return size_; }
-    // Draws go to the picture from now on.
+    // Draws go to the picture from now on, all but its alpha: that stays 1.
     void bind() const;
-    // Copies the whole picture to the lower-left corner of the framebuffer
-    // `target` and binds the picture again.
-    void copyTo(unsigned target) const;
+    // Copies the rectangle `r` of the picture (origin at the lower-left
+    // corner) into `image` (32-bit (A)RGB, origin at the top-left corner)
+    // with the picture's lower-left corner on the image's, rows flipped;
+    // the parts outside either are left out. Binds the picture.
+    void readInto(PixelRect r, QImage* image) const;
 
 private:
     PictureFramebuffer() = default;
@@ -36,4 +44,5 @@ private:
     QSize size_;
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
+    bool packInvert_ = false;  // GL_MESA_pack_invert: rows read top first
 };

@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -54,11 +56,6 @@ QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&, Showing showi
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setSwapBehavior(showing == Showing::Flush ? QSurfaceFormat::SingleBuffer : QSurfaceFormat::DoubleBuffer);
-    // A swap never waits for the compositor: the picture is swapped only
-    // when it asks for one (the frame callback), and a wait in the swap
-    // would hold every other window's frame and the program's input.
-    if (showing == Showing::Framebuffer)
-        format.setSwapInterval(0);
     format.setDepthBufferSize(0);
     format.setStencilBufferSize(0);
     format.setAlphaBufferSize(0);
@@ -71,9 +68,19 @@ QtChildSurface::QtChildSurface(const GLPixelFormat& pixelFormat, QWindow* parent
     // The context decides: only a GLX context can copy part of its back
     // buffer to the screen. Without that the window is single-buffered.
     if (!onX11()) {
-        if (createContext(pixelFormat, Showing::Framebuffer))
+        if (createContext(pixelFormat, Showing::Framebuffer)) {
             showing_ = Showing::Framebuffer;
-    } else if (createContext(pixelFormat, Showing::CopySubBuffer)) {
+            offscreen_ = std::make_unique<QOffscreenSurface>();
+            offscreen_->setFormat(context_.format());
+            offscreen_->create();
+            contextValid_ = offscreen_->isValid();
+        }
+        window_->setSurfaceType(QSurface::RasterSurface);
+        store_ = std::make_unique<QBackingStore>(window_.get());
+        window_->create();
+        return;
+    }
+    if (createContext(pixelFormat, Showing::CopySubBuffer)) {
         copySubBuffer_ = findCopySubBuffer();
         if (copySubBuffer_)
             showing_ = Showing::CopySubBuffer;
@@ -108,7 +115,7 @@ QtChildSurface::CopySubBufferFunction QtChildSurface::findCopySubBuffer()
 QtChildSurface::~QtChildSurface()
 {
     // The framebuffer object goes with the context it was made in.
-    if (picture_ && context_.makeCurrent(window_.get()))
+    if (picture_ && context_.makeCurrent(drawable()))
         picture_.reset();
     if (QOpenGLContext::currentContext() == &context_)
         context_.doneCurrent();
@@ -132,7 +139,7 @@ void QtChildSurface::setFrameSize(Size size)
 
 bool QtChildSurface::makeCurrentContext()
 {
-    if (!contextValid_ || !context_.makeCurrent(window_.get()))
+    if (!contextValid_ || !context_.makeCurrent(drawable()))
         return false;
     if (showing_ == Showing::Framebuffer && !bindPicture())
         return false;
@@ -158,9 +165,13 @@ void QtChildSurface::addDamage(Rect changed) { damage_.add(changed); }
 void QtChildSurface::frameFlushed()
 {
     const std::vector<PixelRect> rects = damage_.take(pixelWidth(), pixelHeight(), window_->devicePixelRatio());
-    if (showing_ == Showing::Framebuffer && !presentPending_) {
-        presentPending_ = true;
-        window_->requestUpdate();
+    if (showing_ == Showing::Framebuffer) {
+        if (!unshownWhole_)
+            unshown_.insert(unshown_.end(), rects.begin(), rects.end());
+        if (!presentPending_) {
+            presentPending_ = true;
+            window_->requestUpdate();
+        }
     }
     if (showing_ != Showing::CopySubBuffer)
         return;
@@ -179,9 +190,17 @@ bool QtChildSurface::bindPicture()
         if (!made)
             return false;
         picture_ = std::move(made);
+        unshownWhole_ = true;
     }
     picture_->bind();
     return true;
+}
+
+QSurface* QtChildSurface::drawable() const
+{
+    if (offscreen_)
+        return offscreen_.get();
+    return window_.get();
 }
 
 void QtChildSurface::present()
@@ -189,9 +208,32 @@ void QtChildSurface::present()
     if (!presentPending_)
         return;
     presentPending_ = false;
-    if (!picture_ || !window_->isExposed() || !context_.makeCurrent(window_.get()))
+    if (!picture_ || !window_->isExposed() || !context_.makeCurrent(drawable())) {
+        unshownWhole_ = true;
+        unshown_.clear();
         return;
-    picture_->copyTo(context_.defaultFramebufferObject());
-    context_.swapBuffers(window_.get());
+    }
+    if (store_->size() != window_->size()) {
+        store_->resize(window_->size());
+        unshownWhole_ = true;
+    }
+    if (unshownWhole_)
+        unshown_.assign(1, PixelRect{0, 0, picture_->size().width(), picture_->size().height()});
+    // The backing store counts in window units from the top-left corner.
+    const qreal ratio = window_->devicePixelRatio();
+    const int storeHeight = qRound(store_->size().height() * ratio);
+    QRegion region;
+    for (const PixelRect& r : unshown_)
+        region += QRectF(r.x / ratio, (storeHeight - r.y - r.height) / ratio, r.width / ratio, r.height / ratio)
+                      .toAlignedRect();
+    store_->beginPaint(region);
+    QPaintDevice* device = store_->paintDevice();
+    if (device && device->devType() == QInternal::Image)
+        for (const PixelRect& r : unshown_)
+            picture_->readInto(r, static_cast<QImage*>(device));
+    store_->endPaint();
+    store_->flush(region);
+    unshown_.clear();
+    unshownWhole_ = false;
     picture_->bind();
 }

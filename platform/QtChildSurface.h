@@ -6,13 +6,16 @@
 #include "KeptPicture.h"
 #include "PictureFramebuffer.h"
 
+#include <QBackingStore>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QWindow>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-// A view's child surface on a desktop: a native OpenGL window. It is a
+// A view's child surface on a desktop: a native window. It is a
 // top-level window, or the child of `parent` (for instance a foreign window
 // wrapped by QWindow::fromWinId).
 //
@@ -25,17 +28,21 @@
 // Elsewhere on X11 the window is single-buffered and glFlush() alone shows
 // the picture.
 //
-// A Wayland surface is always double-buffered and shows nothing until a
-// buffer is swapped: there the picture is a framebuffer object, and
-// frameFlushed() asks the window for an update, which Qt delivers at the
-// compositor's next frame callback; then the picture is copied whole to
-// the back buffer and swapped. Until then readyForFrame() is false.
+// A Wayland surface shows nothing until a buffer is attached: there the
+// window is a raster window with a shared-memory backing store, the context
+// draws on an offscreen surface into a framebuffer object that holds the
+// picture, and frameFlushed() asks the window for an update, which Qt
+// delivers at the compositor's next frame callback; then the rectangles
+// changed since the last one are read into the backing store and flushed.
+// Until then readyForFrame() is false. On llvmpipe that is 0.2 ms for a
+// whole 1920x1080 picture read and under 1 ms for the buffer's way to the
+// compositor, where a copy into the window's own EGL buffer takes 10 ms.
 class QtChildSurface : public GLChildSurface {
 public:
     enum class Showing {
         Flush,          // single-buffered: every glFlush shows the whole picture
         CopySubBuffer,  // the back buffer is the picture; changed rectangles are copied
-        Framebuffer,    // the picture is a framebuffer object, copied and swapped at the frame callback
+        Framebuffer,    // the picture is a framebuffer object, read into shared memory at the frame callback
     };
 
     QtChildSurface(const GLPixelFormat& format, QWindow* parent);
@@ -64,13 +71,18 @@ private:
     // Binds the picture's framebuffer object, made anew at the window's
     // size with the old picture at its lower-left corner.
     bool bindPicture();
-    // The picture to the back buffer, and swapped (Showing::Framebuffer).
+    // The changed part of the picture to the backing store, flushed
+    // (Showing::Framebuffer).
     void present();
+    // What the context draws on: the window, or the offscreen surface.
+    QSurface* drawable() const;
     CopySubBufferFunction findCopySubBuffer();
     int pixelWidth() const;
     int pixelHeight() const;
 
     std::unique_ptr<QWindow> window_;
+    std::unique_ptr<QOffscreenSurface> offscreen_;
+    std::unique_ptr<QBackingStore> store_;
     QOpenGLContext context_;
     Size size_;
     bool contextValid_ = false;
@@ -83,4 +95,8 @@ private:
     std::optional<KeptPicture> kept_;
     std::unique_ptr<PictureFramebuffer> picture_;
     bool presentPending_ = false;
+    // Shown at the next frame callback: these rectangles, or the whole
+    // picture (a new picture, a new backing store, a frame missed).
+    std::vector<PixelRect> unshown_;
+    bool unshownWhole_ = true;
 };

@@ -290,6 +290,63 @@ TEST_F(WaylandHostTest, FullscreenCoversTheOutputAndAKeyEndsIt)
     EXPECT_EQ(typeUntilEnded({"x"}), 0);
 }
 
+TEST_F(WaylandHostTest, TheScreenShowsThePicturePixelForPixel)
+{
+    // A picture of random pixels, then a rectangle of it redrawn and marked
+    // as changed (origin at the lower-left corner): on screen must be
+    // exactly the picture the surface holds, rows in their order, no pixel
+    // of the rectangle missing, none outside it lost.
+    const struct {
+        const char* what;
+        QRect changed;
+    } cases[] = {
+        {"inside", QRect(37, 51, 101, 77)},
+        {"at the top-right corner", QRect(kOutputWidth - 100, kOutputHeight - 70, 100, 70)},
+        {"partly outside, lower left", QRect(-20, -10, 60, 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect& r = c.changed;
+        start(tesmora, PROBE_BINARY,
+              {QString::number(r.x()), QString::number(r.y()), QString::number(r.width()), QString::number(r.height())});
+        QByteArray written;
+        QImage picture;
+        ASSERT_TRUE(waitPatiently([&] {
+            tesmora.waitForReadyRead(50);
+            written += tesmora.readAllStandardOutput();
+            const qsizetype line = written.indexOf('\n');
+            if (line > 0 && written.size() - line - 1 >= written.left(line).toLongLong())
+                picture = QImage::fromData(written.mid(line + 1), "PNG");
+            return !picture.isNull() || tesmora.state() == QProcess::NotRunning;
+        }));
+        ASSERT_FALSE(picture.isNull()) << tesmora.readAllStandardError().toStdString();
+        ASSERT_EQ(picture.size(), QSize(kOutputWidth, kOutputHeight));
+        // Drawn with random alpha, the picture stays opaque: the window's
+        // buffer is premultiplied ARGB.
+        long translucent = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                translucent += qAlpha(picture.pixel(x, y)) != 255;
+        EXPECT_EQ(translucent, 0);
+
+        long differ = 0;
+        QPoint first;
+        EXPECT_TRUE(waitPatiently([&] {
+            const QImage shown = screenshot().convertToFormat(QImage::Format_RGB32);
+            if (shown.size() != picture.size())
+                return false;
+            differ = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if ((shown.pixel(x, y) ^ picture.pixel(x, y)) & 0xffffff && differ++ == 0)
+                        first = QPoint(x, y);
+            return differ == 0;
+        })) << differ << " pixels differ, the first at (" << first.x() << ", " << first.y() << ")";
+        tesmora.kill();
+        tesmora.waitForFinished();
+    }
+}
+
 TEST_F(WaylandHostTest, TheSettingsOpenFromTheWindowAndAsThePurposeOfConfigure)
 {
     if (QStandardPaths::findExecutable("wtype").isEmpty())
