@@ -70,10 +70,16 @@ void Julia::setColorizer(std::unique_ptr<Colorizer> newColorizer) { colorizer = 
 
 void Julia::toggleLightBlur() { antiAlias = !antiAlias; }
 
-Julia::Rgb Julia::frameColor(std::uint32_t frameNum) const
+std::uint32_t Julia::frameColorWord(std::uint32_t frameNum) const
 {
     std::uint32_t word = frameNum;
     colorizer->colorizeScanLineWithBuffer(&word, 1);
+    return word;
+}
+
+Julia::Rgb Julia::frameColor(std::uint32_t frameNum) const
+{
+    const std::uint32_t word = frameColorWord(frameNum);
     return Rgb{static_cast<float>((word >> 24) * 0.00390625),
                static_cast<float>(((word >> 16) & 255) * 0.00390625),
                static_cast<float>(((word >> 8) & 255) * 0.00390625)};
@@ -148,6 +154,8 @@ void Julia::drawArrayFrame(Size size, Rgb color)
         sieve_.sift(erasedPoints(), framePoints(), truncateToUInt32(size.width), truncateToUInt32(size.height));
         sifted_ = true;
     }
+    if (!drawsWithGL)
+        return;
     if (trailLength != 0) {
         glColor3f(0.0f, 0.0f, 0.0f);
         drawPointArray(sentErasedPoints());

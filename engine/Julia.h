@@ -75,6 +75,10 @@ public:
     // array renderers may leave out a point drawn again over the same
     // pixels (PointSieve.h). The reference renderers draw every point.
     bool opaqueSquarePoints = false;
+    // The array renderers send their points to the GL. Off, they only
+    // compute them (and sift them with opaqueSquarePoints) for a caller
+    // that draws them itself; no GL call is made.
+    bool drawsWithGL = true;
 
     void init();
     void fullSet();
@@ -122,6 +126,9 @@ public:
         float red, green, blue;
     };
     Rgb frameColor(std::uint32_t frameNum) const;
+    // The frame colour as the palette gives it: red in bits 31-24, green in
+    // 23-16, blue in 15-8.
+    std::uint32_t frameColorWord(std::uint32_t frameNum) const;
 
     // Pixel of a plane point for pixel sizes dx, dy: truncated toward zero,
     // INT32_MIN for NaN and anything beyond the int32 range.

@@ -32,6 +32,7 @@ struct TesmoraView::SheetOutlets {
     Stepper IBtrailLength;
     Matrix IBpathType;
     Stepper IBkStepper;
+    Matrix IBproportions;
     // The k stepper's own text: it always shows what OK will save.
     TextField IBkTextField;
     std::string loadError;
@@ -47,6 +48,7 @@ struct TesmoraView::SheetOutlets {
         settings.trailLength = static_cast<std::uint32_t>(IBtrailLength.intValue());
         settings.pathType = static_cast<std::uint32_t>(IBpathType.selectedRow());
         settings.k = static_cast<std::uint32_t>(IBkStepper.intValue());
+        settings.proportions = static_cast<std::uint32_t>(IBproportions.selectedRow());
         return settings;
     }
 
@@ -66,10 +68,11 @@ struct TesmoraView::SheetOutlets {
             .outlet(QStringLiteral("IBpathType"), IBpathType)
             .outlet(QStringLiteral("IBkStepper"), IBkStepper)
             .outlet(QStringLiteral("IBkStepper"), IBkTextField)
+            .outlet(QStringLiteral("IBproportions"), IBproportions)
             .action(QStringLiteral("okButton"), [&view](QObject* sender) { view.configureSheetOK(sender); })
             .action(QStringLiteral("cancelButton"), [&view](QObject* sender) { view.configureSheetCancel(sender); })
             .action(QStringLiteral("IBkStepper"), [&view](QObject* sender) { view.updateConfigureSheet(sender); });
-        for (const char* control : {"IBtrailType", "IBtrailLength", "IBpathType", "IBkStepper"})
+        for (const char* control : {"IBtrailType", "IBtrailLength", "IBpathType", "IBkStepper", "IBproportions"})
             binder.action(QLatin1String(control), [&view](QObject* sender) { view.previewConfigureSheet(sender); });
         if (!binder.complete()) {
             loadError = QStringLiteral("the sheet description %1 lacks %2")
@@ -107,6 +110,7 @@ QDialog* TesmoraView::configureSheet()
     sheet.IBtrailLength.setIntValue(static_cast<int>(trailLength));
     sheet.IBpathType.selectCellAtRow(static_cast<int>(pathType), 0);
     sheet.IBkStepper.setIntValue(static_cast<int>(k));
+    sheet.IBproportions.selectCellAtRow(static_cast<int>(proportions), 0);
     // The stepper keeps k within its range; the field shows what OK would
     // apply.
     sheet.IBkTextField.setStringValue(formatted(sheet.IBkStepper.intValue()));

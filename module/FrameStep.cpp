@@ -4,117 +4,81 @@
 
 #include <GL/gl.h>
 
+#include <QImage>
+
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
 namespace {
 
 constexpr std::int32_t kMarkerSide = 5;
+constexpr std::uint32_t kWhite = 0xffffffu;
 
-MarkerCorner drawMarker(float x, float y, float sx, float sy)
+void drawMarker(MarkerCorner corner)
 {
-    const MarkerCorner corner = markerCorner(x, y, sx, sy);
     glBegin(GL_QUADS);
     glVertex2i(corner.px, corner.py);
     glVertex2i(corner.px + kMarkerSide, corner.py);
     glVertex2i(corner.px + kMarkerSide, corner.py + kMarkerSide);
     glVertex2i(corner.px, corner.py + kMarkerSide);
     glEnd();
-    return corner;
+}
+
+// A view coordinate in device pixels; far outside any picture for a
+// coordinate that is (a NaN point comes as INT32_MIN).
+std::int64_t devicePixel(std::int32_t units, double ratio)
+{
+    if (ratio == 1.0)
+        return units;
+    return std::llround(static_cast<double>(units) * ratio);
+}
+
+// The pixels of a picture that a rectangle of device pixels covers, or
+// nothing when it lies wholly outside.
+std::optional<PixelRect> within(std::int64_t x, std::int64_t y, std::int64_t side, int width, int height)
+{
+    if (x + side <= 0 || y + side <= 0 || x >= width || y >= height)
+        return std::nullopt;
+    return PixelRect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(side), static_cast<int>(side)};
+}
+
+// The level an 8-bit picture keeps for a colour byte b drawn as b / 256:
+// b x 255 / 256 rounded to nearest.
+std::uint32_t levelOf(std::uint32_t byte) { return (byte * 255u + 128u) >> 8; }
+
+std::uint32_t levelOfWord(std::uint32_t word)
+{
+    return levelOf(word >> 24) << 16 | levelOf((word >> 16) & 255u) << 8 | levelOf((word >> 8) & 255u);
 }
 
 }  // namespace
 
 void TesmoraView::animateOneFrame()
 {
-    _glview->makeCurrentContext();
+    const Size size = bounds().size;
+    const ViewMapping mapping = ViewMapping::of(size, proportions);
+    mapping.applyTo(*fractal);
+    if (keepsPicture()) {
+        memoryFrame(mapping);
+        return;
+    }
+    if (!_glview->makeCurrentContext())
+        return;
     if (!_initedGL) {
         InitGL();
         _initedGL = true;
     }
-
-    const Size size = bounds().size;
-    const float w = size.width;
-    const float h = size.height;
-    beginTiles(size);
-
-    if (trailType == 1)
-        fadePicture(size);
-
-    const float sx = 4.0f / w;
-    const float sy = 4.0f / h;
-
-    if (trailType != 1) {
-        glColor3f(0.0f, 0.0f, 0.0f);
-        const MarkerCorner old = drawMarker(x, y, sx, sy);
-        tiles_.touchSquare(old.px, old.py, kMarkerSide, false);
-    }
-
-    const PlanePoint c = walkParameter(frameNum, pathType, k, PlanePoint{x, y});
-    x = c.x;
-    y = c.y;
-
-    glColor3f(1.0f, 1.0f, 1.0f);
-    const MarkerCorner marker = drawMarker(x, y, sx, sy);
-
-    fractal->juliaAtPointWithReal(x, y);
-    const std::uint32_t n = frameNum;
-    frameNum = n + 1;
-    // The plain frame is drawn as defined, point by point.
-    fractal->referenceDrawing = !lightFrame;
-    fractal->juliaInvWithSize(size, n);
-
-    glFlush();
-    // The points sent touch the tiles all the frame's points touch, a tenth
-    // as many of them.
-    tiles_.touchPoints(fractal->sentErasedPoints(), false);
-    for (TileGrid* grid : {&tiles_, &cells_}) {
-        grid->touchSquare(marker.px, marker.py, kMarkerSide, true);
-        grid->touchPoints(fractal->sentFramePoints(), true);
-    }
-    showFrame();
+    glFrame(size, mapping);
 }
 
-void TesmoraView::beginTiles(Size size)
+void TesmoraView::glFrame(Size size, const ViewMapping& mapping)
 {
-    const Size known = tiles_.size();
-    for (TileGrid* grid : {&tiles_, &cells_}) {
-        grid->beginFrame();
-        if (!tilesKnown_ || known.width != size.width || known.height != size.height) {
-            // A resized view keeps its old picture, whatever it holds.
-            grid->reset(size, false);
-        } else if (trailType != tiledTrailType_ || trailLength != tiledTrailLength_) {
-            // What the old setting left may need a longer fade than the new
-            // one allows for.
-            grid->lightAll();
-        }
-    }
-    tilesKnown_ = true;
-    tiledTrailType_ = trailType;
-    tiledTrailLength_ = trailLength;
-}
-
-void TesmoraView::fadePicture(Size size)
-{
-    if (!scheduled_ || scheduledLength_ != trailLength) {
-        fadeSchedule_ = fadeScheduleFor(trailLength);
-        scheduledLength_ = trailLength;
-        scheduled_ = true;
-    }
-    ++fadedFrames_;
-    // Without the floor step a pixel may never reach black: every tile ever
-    // lit stays lit.
-    const std::uint64_t lastLit =
-        fadeToBlack ? fadeSchedule_.framesToBlack : std::numeric_limits<std::uint64_t>::max();
-
-    if (lightFrame) {
-        // A tile faded in this frame lowersFor times since it was last drawn
-        // in holds nothing the product still lowers (a quarter to a half of
-        // the lit tiles).
-        trailFade_.fade(tiles_.litAged(0, std::min(fadeSchedule_.lowersFor, lastLit)), fadeSchedule_.alpha);
-    } else {
+    if (trailType == 1) {
+        // The whole picture keeps 1 - 1/L of its light; in float channels
+        // that is the exact veil, down to black.
+        const float alpha = static_cast<float>(1.0 / std::max<std::uint32_t>(trailLength, 1));
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(0.0f, 0.0f, 0.0f, fadeSchedule_.alpha);
+        glColor4f(0.0f, 0.0f, 0.0f, alpha);
         glBegin(GL_TRIANGLE_STRIP);
         glVertex2f(0.0f, 0.0f);
         glVertex2f(size.width, 0.0f);
@@ -123,26 +87,89 @@ void TesmoraView::fadePicture(Size size)
         glEnd();
     }
 
-    // The cells left alone for quietAfter frames hold nothing the product
-    // still lowers: a level less is all the fade can do there. A cell drawn
-    // in more recently waits, stalled pixels and all, for its turn.
-    if (fadeToBlack && fadeSchedule_.floorEvery != 0 && fadedFrames_ % fadeSchedule_.floorEvery == 0) {
-        trailFade_.floorStep(cells_.litAged(fadeSchedule_.quietAfter, lastLit));
-        tiles_.litAged(fadeSchedule_.quietAfter, lastLit);  // changed: to be shown
+    const PlanePoint c = walkParameter(frameNum, pathType, k, PlanePoint{x, y});
+    x = c.x;
+    y = c.y;
+    const MarkerCorner marker = mapping.markerCorner(x, y);
+    if (trailType == 1) {
+        // Drawn into the picture, it fades with it: a dotted track of c.
+        glColor3f(1.0f, 1.0f, 1.0f);
+        drawMarker(marker);
     }
+
+    fractal->juliaAtPointWithReal(x, y);
+    const std::uint32_t n = frameNum;
+    frameNum = n + 1;
+    // The plain frame is drawn as defined, point by point.
+    fractal->referenceDrawing = !lightFrame;
+    fractal->drawsWithGL = true;
+    fractal->juliaInvWithSize(size, n);
+    glFlush();
+    showMarker(trailType == 1 ? std::nullopt : std::optional<MarkerCorner>(marker));
+    _glview->frameFlushed();
 }
 
-void TesmoraView::showFrame()
+void TesmoraView::memoryFrame(const ViewMapping& mapping)
 {
-    if (!lightFrame) {
-        // Nothing marked: the whole picture.
-        _glview->frameFlushed();
+    const int width = _glview->pixelWidth(), height = _glview->pixelHeight();
+    if (!_initedGL || picture_.width() != width || picture_.height() != height) {
+        // A new size begins a new picture.
+        if (picture_.width() != width || picture_.height() != height)
+            picture_.reset(width, height);
+        _initedGL = true;
+    }
+    picture_.setVeil(trailType == 1 ? std::max<std::uint32_t>(trailLength, 1) : 0);
+    const double ratio = _glview->pixelRatio();
+    const std::uint32_t n = frameNum;
+
+    const PlanePoint c = walkParameter(n, pathType, k, PlanePoint{x, y});
+    x = c.x;
+    y = c.y;
+    const MarkerCorner marker = mapping.markerCorner(x, y);
+    const std::int64_t side = devicePixel(kMarkerSide, ratio);
+    if (trailType == 1)
+        if (const auto r = within(devicePixel(marker.px, ratio), devicePixel(marker.py, ratio), side, width, height))
+            picture_.fill(*r, kWhite, n);
+
+    fractal->juliaAtPointWithReal(x, y);
+    frameNum = n + 1;
+    // The points are opaque 2 x 2 squares centred on their vertices, as the
+    // GL draws plain 2-pixel points (and llvmpipe its smoothed 1-pixel ones).
+    fractal->referenceDrawing = false;
+    fractal->drawsWithGL = false;
+    fractal->opaqueSquarePoints = true;
+    fractal->juliaInvWithSize(bounds().size, n);
+    auto drawPoints = [&](std::span<const PixelPoint> points, std::uint32_t level) {
+        for (const PixelPoint& p : points)
+            if (const auto r = within(devicePixel(p.column, ratio) - 1, devicePixel(p.row, ratio) - 1, 2, width, height))
+                picture_.fill(*r, level, n);
+    };
+    drawPoints(fractal->sentErasedPoints(), 0);
+    drawPoints(fractal->sentFramePoints(), levelOfWord(fractal->frameColorWord(n)));
+    picture_.veil(n);
+
+    showMarker(trailType == 1 ? std::nullopt : std::optional<MarkerCorner>(marker));
+    _glview->showPicture(picture_.frame());
+    picture_.clearChanges();
+}
+
+void TesmoraView::showMarker(const std::optional<MarkerCorner>& corner)
+{
+    const double ratio = _glview->pixelRatio();
+    const int height = _glview->pixelHeight();
+    if (!corner) {
+        _glview->setOverlay(GLChildSurface::kViewOverlay, QImage(), QPoint());
         return;
     }
-    const std::vector<Rect>& changed = tiles_.changed();
-    if (changed.empty())
+    const std::int64_t side = devicePixel(kMarkerSide, ratio);
+    const std::int64_t left = devicePixel(corner->px, ratio);
+    const std::int64_t top = height - (devicePixel(corner->py, ratio) + side);
+    if (left + side <= 0 || top + side <= 0 || left >= _glview->pixelWidth() || top >= height) {
+        _glview->setOverlay(GLChildSurface::kViewOverlay, QImage(), QPoint());
         return;
-    for (const Rect& r : changed)
-        _glview->addDamage(r);
-    _glview->frameFlushed();
+    }
+    QImage square(static_cast<int>(side), static_cast<int>(side), QImage::Format_RGB32);
+    square.fill(Qt::white);
+    _glview->setOverlay(GLChildSurface::kViewOverlay, std::move(square),
+                        QPoint(static_cast<int>(left), static_cast<int>(top)));
 }

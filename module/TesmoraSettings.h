@@ -14,13 +14,14 @@ inline constexpr std::string_view kModuleName = "Tesmora";
 inline constexpr std::string_view kVersionKey = "version";
 inline constexpr std::string_view kSettingsVersion = "Beta 1";
 
-// The user's four settings as the view holds them. The store's integers are
+// The user's settings as the view holds them. The store's integers are
 // 32-bit signed and land here bit for bit (-1 becomes 4294967295).
 struct TesmoraSettings {
     std::uint32_t trailType = 1;    // 0 erased trails, 1 fading trails, else no erasing
     std::uint32_t trailLength = 20; // frames
     std::uint32_t pathType = 0;     // 0 Lissajous, 1 rose, else c stands still
     std::uint32_t k = 2;            // petals of the rose
+    std::uint32_t proportions = 0;  // 0 the square fills the view, 1 the set keeps its shape
 
     bool operator==(const TesmoraSettings&) const = default;
 };
@@ -71,10 +72,14 @@ inline constexpr std::array<NamedValue, 2> kPathTypes{{
     {"lissajous", 0, "Lissajous path"},
     {"rose", 1, "Rose path"},
 }};
+inline constexpr std::array<NamedValue, 2> kProportions{{
+    {"stretched", 0, "Stretched to the view"},
+    {"true", 1, "True proportions"},
+}};
 
 // A ring of 1000 frames holds 8192000 points in 64 MB; the rose of k 20
 // already has 40 petals, past what a screen shows apart.
-inline constexpr std::array<IntegerSetting, 4> kIntegerSettings{{
+inline constexpr std::array<IntegerSetting, 5> kIntegerSettings{{
     {.key = "trailType", .defaultValue = 1, .field = &TesmoraSettings::trailType, .option = "trail-type",
      .label = "Trails", .choices = kTrailTypes},
     {.key = "trailLength", .defaultValue = 20, .field = &TesmoraSettings::trailLength, .option = "trail-length",
@@ -83,6 +88,8 @@ inline constexpr std::array<IntegerSetting, 4> kIntegerSettings{{
      .label = "Path of c", .choices = kPathTypes},
     {.key = "k", .defaultValue = 2, .field = &TesmoraSettings::k, .option = "petals", .label = "Rose petals k",
      .minimum = 0, .maximum = 20},
+    {.key = "proportions", .defaultValue = 0, .field = &TesmoraSettings::proportions, .option = "proportions",
+     .label = "Proportions", .choices = kProportions},
 }};
 
 // The declaration of `key`; a key the table lacks does not compile where it
@@ -100,12 +107,12 @@ consteval const IntegerSetting& declaredSetting(std::string_view key)
 using SettingOverrides = std::array<std::optional<std::int32_t>, kIntegerSettings.size()>;
 
 // Opens the module's store, resets it to the defaults unless it holds the
-// current version, and returns the four values as stored. A store file that
+// current version, and returns the values as stored. A store file that
 // exists but cannot be read yields the defaults and is left as it is.
 TesmoraSettings loadSettings();
 TesmoraSettings loadSettingsFrom(ScreenSaverDefaults& store);
 
-// Writes the four integers (never the version) and makes them persistent;
+// Writes the integers (never the version) and makes them persistent;
 // false when the store could not be written. This is the user's explicit
 // save: it replaces even a store file that could not be read, and then
 // marks it with the current version, or the next start would reset what was

@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <QImage>
+
 TesmoraView::TesmoraView(Rect frame, bool isPreview, const GLSurfaceFactory& surfaces)
     : TesmoraSettings(settingsForNewView()),
       ScreenSaverView(frame, isPreview),
@@ -50,16 +52,20 @@ void TesmoraView::startAnimation()
 
 void TesmoraView::clearPicture()
 {
-    _glview->makeCurrentContext();
+    // The marker comes back with the next frame, where that frame puts it.
+    _glview->setOverlay(GLChildSurface::kViewOverlay, QImage(), QPoint());
+    if (keepsPicture()) {
+        picture_.reset(_glview->pixelWidth(), _glview->pixelHeight());
+        _glview->showPicture(picture_.frame());
+        picture_.clearChanges();
+        return;
+    }
+    if (!_glview->makeCurrentContext())
+        return;
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFlush();
     _glview->frameFlushed();
-    tiles_.reset(bounds().size, true);
-    cells_.reset(bounds().size, true);
-    tilesKnown_ = true;
-    tiledTrailType_ = trailType;
-    tiledTrailLength_ = trailLength;
 }
 
 void TesmoraView::stopAnimation() { ScreenSaverView::stopAnimation(); }

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FadeSchedule.h"
+#include "CpuPicture.h"
 #include "GLChildSurface.h"
 #include "Julia.h"
 #include "ScreenSaverView.h"
 #include "TesmoraSettings.h"
-#include "TileGrid.h"
-#include "TrailFade.h"
+#include "ViewMapping.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,24 +19,27 @@ class QObject;
 
 // The screen saver's view: one per screen and one for the preview. It draws
 // the Julia set of a moving parameter c, one frame per animateOneFrame(), on
-// a child GL surface whose picture persists between frames.
+// a child surface whose picture persists between frames.
 //
-// The settings (trailType, trailLength, pathType, k) are the fields of the
-// TesmoraSettings base, loaded first of all at creation (within the ranges
-// the sheet offers, with the command line's overrides); they change only
-// then, when the configuration sheet is accepted, and in the preview while
-// the sheet is open.
+// The settings (trailType, trailLength, pathType, k, proportions) are the
+// fields of the TesmoraSettings base, loaded first of all at creation
+// (within the ranges the sheet offers, with the command line's overrides);
+// they change only then, when the configuration sheet is accepted, and in
+// the preview while the sheet is open.
 //
-// A frame comes in two forms that give the same picture. The light one,
-// which the host runs, fades only the 64 x 64 tiles that can still hold
-// light, with a constant-colour blend; draws plain 2-pixel points where the
-// GL draws its smoothed 1-pixel points exactly so (it asks once, by
-// drawing both); and shows only the tiles the frame changed. The plain one
-// fades the whole view under a black quad, keeps the smoothed points and
-// shows the whole picture: the form the picture is defined by, kept so
-// that the tests can hold the light one against it. Both take fading
-// trails on to black alike (FadeSchedule.h), which needs the record of
-// where and when each frame drew that the light frame keeps anyway.
+// The picture lives where the surface says (GLChildSurface.h): in the
+// view's own memory (CpuPicture, where the GL is only a software
+// rasteriser), or in a float framebuffer object of the GL. Both give one
+// picture: fading trails keep exactly 1 - 1/L of their light a frame and
+// reach black; the marker is drawn into the picture with fading trails and
+// over it otherwise, so that taking it away gives back what it covered. A
+// resize begins a black picture.
+//
+// The GL frame comes in two forms that give the same picture: the light
+// one draws plain 2-pixel points where the GL draws its smoothed 1-pixel
+// points exactly so (it asks once, by drawing both), through the engine's
+// arrays and point sieve; the plain one draws every point as defined, the
+// form the tests hold the others against.
 class TesmoraView : public TesmoraSettings, public ScreenSaverView {
 public:
     // The 1/45 s the host waits between frames.
@@ -54,8 +56,12 @@ public:
     void animateOneFrame() override;
     // One-time GL state for the current size; expects the child's context current.
     void InitGL();
-    // Paints the whole surface black and shows it: every run starts so.
+    // Paints the whole picture black and shows it: every run starts so.
     void clearPicture();
+    // The picture in the view's memory; null while the GL keeps it.
+    const CpuPicture* cpuPicture() const { return keepsPicture() ? &picture_ : nullptr; }
+    // How the plane lies in the view now.
+    ViewMapping mapping() const { return ViewMapping::of(bounds().size, proportions); }
 
     bool hasConfigureSheet() const;
     // The sheet showing the current settings, owned by the view and reused;
@@ -74,11 +80,8 @@ public:
     // reason"); empty when it saved. The view follows them all the same.
     std::string configureSheetSaveError() const;
 
-    // The light frame (true), or the plain one it is checked against.
+    // The light GL frame (true), or the plain one it is checked against.
     bool lightFrame = true;
-    // Fading trails go on to black (FadeSchedule.h); false gives the bare
-    // product, whose stalled levels stay for ever, for comparisons.
-    bool fadeToBlack = true;
     // Whether this context draws smoothed 1-pixel points exactly as plain
     // 2-pixel ones; asked once, by the first InitGL that gets an answer.
     std::function<std::optional<bool>()> pointProbe;
@@ -98,27 +101,14 @@ private:
     // The sheet was cancelled: a preview gives back the settings it had.
     void endPreview();
 
-    void fadePicture(Size size);
-    // Starts the frame's record of changed tiles, from scratch when the
-    // picture may hold what the record does not know of.
-    void beginTiles(Size size);
-    void showFrame();
+    bool keepsPicture() const { return _glview->keepsPictureInMemory(); }
+    void glFrame(Size size, const ViewMapping& mapping);
+    void memoryFrame(const ViewMapping& mapping);
+    // The marker over the picture at `corner`, or none.
+    void showMarker(const std::optional<MarkerCorner>& corner);
 
     std::optional<bool> plainPointsAlike_;
-    // Where the picture can still hold light and what a frame changed; and,
-    // finer, where it has stalled.
-    TileGrid tiles_{64};
-    TileGrid cells_{8};
-    TrailFade trailFade_;
-    FadeSchedule fadeSchedule_;
-    std::uint32_t scheduledLength_ = 0;
-    bool scheduled_ = false;
-    std::uint64_t fadedFrames_ = 0;
-    // Whether tiles_ knows what the picture holds, and the trail setting it
-    // was kept under.
-    bool tilesKnown_ = false;
-    std::uint32_t tiledTrailType_ = 0;
-    std::uint32_t tiledTrailLength_ = 0;
+    CpuPicture picture_;
 
     // The sheet's dialog and controls; defined next to the sheet's code.
     struct SheetOutlets;

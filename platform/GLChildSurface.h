@@ -2,66 +2,79 @@
 #pragma once
 
 #include "Geometry.h"
+#include "PictureRenderer.h"
+#include "RasterFrame.h"
+
+#include <QImage>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
 
 // What a view asks of its drawing surface. Nothing here asks for double
-// buffering: the picture must persist from one frame to the next (a
-// surface may keep it in a back buffer that it never swaps).
+// buffering: the picture must persist from one frame to the next.
 struct GLPixelFormat {
     bool accelerated = true;
     int colorSize = 16;  // minimum; the largest available is preferred
 };
 
-// The OpenGL surface that covers a screen-saver view. Its picture persists:
-// every frame draws on top of the previous one.
+// The surface that covers a screen-saver view. Its picture persists: every
+// frame draws on top of the previous one.
 //
-// Drawing and showing are two steps. GL calls made while the context is
-// current draw into the picture; frameFlushed() then shows the parts of the
-// picture that changed, on surfaces that keep the picture apart from what
-// the display shows (a window whose picture is its back buffer, copied to
-// the screen piece by piece). Whoever draws says what changed with
-// addDamage() before calling frameFlushed():
+// The picture lives either in the view's memory (keepsPictureInMemory()):
+// the view draws it itself and hands each frame to showPicture(), with what
+// changed; or in the GL: GL calls made while the context is current draw
+// into it, and frameFlushed() after a glFlush() shows what changed. A
+// resize begins a new, black picture.
 //
-//     view draws its frame      ->  addDamage(each changed rectangle)
-//     glFlush()                 ->  frameFlushed()  shows those rectangles
-//
-// A host that draws over a frame (a frames-per-second box in a corner)
-// after the view's frame does the same: draw, addDamage(the box),
-// glFlush(), frameFlushed(). What the host draws lands in the picture and
-// persists like the view's own drawing, so it must cover its rectangle
-// opaquely every frame. A frameFlushed() with no addDamage() since the
-// previous one shows the whole picture, so a caller that does not say what
-// it changed still gets it shown, at the cost of a full copy.
+// Images that stand over the picture without being part of it (the
+// marker over erased trails, the host's frames-per-second box) are given
+// with setOverlay(); each frame shows them whole, and where one stood the
+// picture shows again.
 class GLChildSurface {
 public:
+    enum Overlay { kViewOverlay, kHostOverlay };
+
     virtual ~GLChildSurface() = default;
 
     // Takes a new size in view units; the next makeCurrentContext() sets the
-    // viewport to it. What was drawn stays where it can.
+    // viewport to it.
     virtual void setFrameSize(Size size) = 0;
     virtual Size frameSize() const = 0;
+    // The picture's size in device pixels, and device pixels a view unit.
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+    virtual double pixelRatio() const { return 1.0; }
+
+    // The view draws the picture in its own memory; no GL context exists.
+    virtual bool keepsPictureInMemory() const { return false; }
+    // A frame of a picture kept in memory; its pixels stay valid until the
+    // next one.
+    virtual void showPicture(const RasterFrame& frame) { (void)frame; }
 
     // Makes the surface's GL context current on this thread, drawing into
-    // the picture.
+    // the picture. False when there is none.
     virtual bool makeCurrentContext() = 0;
-
-    // Marks a rectangle of the picture as changed, in view units with the
-    // origin at the lower-left corner and y growing upwards (the view's GL
-    // projection); the next frameFlushed() shows it. Parts outside the
-    // surface are ignored.
-    virtual void addDamage(Rect changed) { (void)changed; }
-
-    // Called after a glFlush(): shows the rectangles marked since the last
-    // call, or the whole picture when none were.
+    // Called after a glFlush(): shows what changed in the GL's picture.
     virtual void frameFlushed() {}
 
-    // False while what frameFlushed() asked to show still waits for the
-    // display to take it (a Wayland compositor shows a new picture only at
-    // its next frame callback). A host draws the next frame only once this
-    // is true: a frame drawn before would never be seen, and a compositor
-    // that stops asking (a hidden window) stops the frames.
+    // The image over the picture in `slot`, its top-left corner at `at`
+    // (device pixels, top-left origin); a null image takes it away. Shown
+    // from the next frame on.
+    virtual void setOverlay(Overlay slot, QImage image, QPoint at)
+    {
+        (void)slot;
+        (void)image;
+        (void)at;
+    }
+    // The display lost what it showed: the next frame shows it all.
+    virtual void showAllAgain() {}
+
+    // False while what was shown last still waits for the display to take
+    // it (a Wayland compositor takes a new picture only at its next frame
+    // callback). A host draws the next frame only once this is true: a
+    // frame drawn before would never be seen, and a compositor that stops
+    // asking (a hidden window) stops the frames.
     virtual bool readyForFrame() const { return true; }
 };
 

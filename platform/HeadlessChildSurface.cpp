@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "HeadlessChildSurface.h"
 
-#include "KeptPicture.h"
+#include "SoftwareRasteriser.h"
 
 #include <GL/gl.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 // Whole pixels of a view extent; NaN and negative sizes are empty, and no
-// buffer grows beyond what EGL could give.
+// picture grows beyond what a GL could give.
 int pixelsOf(float extent)
 {
     if (!(extent > 0.0f))
@@ -21,24 +21,31 @@ int pixelsOf(float extent)
 
 }  // namespace
 
-std::unique_ptr<HeadlessChildSurface> HeadlessChildSurface::create(std::string* error)
+std::unique_ptr<HeadlessChildSurface> HeadlessChildSurface::create(PictureRenderer renderer, std::string* error)
 {
-    auto surface = HeadlessGLSurface::create(1, 1, error);
-    if (!surface)
+    std::unique_ptr<HeadlessChildSurface> made(new HeadlessChildSurface);
+    if (renderer == PictureRenderer::Memory)
+        return made;
+    std::string why;
+    made->gl_ = HeadlessGLSurface::create(1, 1, &why);
+    if (!made->gl_) {
+        if (renderer == PictureRenderer::Auto)
+            return made;
+        if (error)
+            *error = why;
         return nullptr;
-    return std::unique_ptr<HeadlessChildSurface>(new HeadlessChildSurface(std::move(surface)));
+    }
+    if (renderer == PictureRenderer::Auto &&
+        isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+        made->gl_.reset();
+    return made;
 }
 
-HeadlessChildSurface::HeadlessChildSurface(std::unique_ptr<HeadlessGLSurface> surface)
-    : surface_(std::move(surface))
+GLSurfaceFactory HeadlessChildSurface::factory(PictureRenderer renderer)
 {
-}
-
-GLSurfaceFactory HeadlessChildSurface::factory()
-{
-    return [](const GLPixelFormat&) -> std::unique_ptr<GLChildSurface> {
+    return [renderer](const GLPixelFormat&) -> std::unique_ptr<GLChildSurface> {
         std::string error;
-        auto surface = create(&error);
+        auto surface = create(renderer, &error);
         if (!surface)
             throw std::runtime_error(error);
         return surface;
@@ -55,85 +62,70 @@ void HeadlessChildSurface::setFrameSize(Size size)
 
 bool HeadlessChildSurface::makeCurrentContext()
 {
-    if (!surface_->makeCurrent())
+    if (!gl_ || !gl_->makeCurrent())
         return false;
+    if (!picture_ || picture_->width() != pixelWidth_ || picture_->height() != pixelHeight_) {
+        picture_.reset();
+        picture_ = PictureFramebuffer::create(std::max(1, pixelWidth_), std::max(1, pixelHeight_));
+        if (!picture_)
+            return false;
+        viewportStale_ = true;
+    }
+    picture_->bind();
     if (viewportStale_) {
-        if (pixelWidth_ > surface_->width() || pixelHeight_ > surface_->height())
-            if (!growTo(std::max(pixelWidth_, surface_->width()), std::max(pixelHeight_, surface_->height())))
-                return false;
         glViewport(0, 0, pixelWidth_, pixelHeight_);
         viewportStale_ = false;
     }
     return true;
 }
 
-bool HeadlessChildSurface::growTo(int width, int height)
+void HeadlessChildSurface::showPicture(const RasterFrame& frame)
 {
-    const KeptPicture old = KeptPicture::read(surface_->width(), surface_->height());
-    if (!surface_->resize(width, height))
-        return false;
-    // A new pbuffer starts undefined; what lies beyond the old picture is black.
-    old.restore(width, height);
-    // What the display showed is kept the same way.
-    if (!shown_.empty()) {
-        std::vector<std::uint8_t> grown(static_cast<std::size_t>(width) * height * 4);
-        for (int row = 0; row < shownHeight_; ++row)
-            std::copy_n(&shown_[static_cast<std::size_t>(row) * shownWidth_ * 4], shownWidth_ * 4,
-                        &grown[static_cast<std::size_t>(row) * width * 4]);
-        shown_ = std::move(grown);
-        shownWidth_ = width;
-        shownHeight_ = height;
-    }
-    return true;
-}
-
-void HeadlessChildSurface::addDamage(Rect changed)
-{
-    damage_.add(changed);
-    const double x0 = std::max(0.0f, changed.origin.x), y0 = std::max(0.0f, changed.origin.y);
-    const double x1 = std::min(size_.width, changed.origin.x + changed.size.width);
-    const double y1 = std::min(size_.height, changed.origin.y + changed.size.height);
-    if (x1 > x0 && y1 > y0)
-        markedArea_ += (x1 - x0) * (y1 - y0);
+    shown_.add(frame);
+    present();
 }
 
 void HeadlessChildSurface::frameFlushed()
 {
-    const std::vector<PixelRect> rects = damage_.take(pixelWidth_, pixelHeight_, 1.0);
-    if (!keepShown_)
+    if (!picture_ || !gl_ || !gl_->makeCurrent())
         return;
-    const int width = surface_->width(), height = surface_->height();
-    if (shown_.empty()) {
-        shown_.assign(static_cast<std::size_t>(width) * height * 4, 0);
-        shownWidth_ = width;
-        shownHeight_ = height;
-    }
-    glFinish();
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, shownWidth_);
-    for (const PixelRect& r : rects) {
-        glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                     &shown_[(static_cast<std::size_t>(r.y) * shownWidth_ + r.x) * 4]);
-    }
-    glPopClientAttrib();
+    shown_.add(picture_->read());
+    present();
 }
 
-std::vector<std::uint8_t> HeadlessChildSurface::shownPixels() const
+void HeadlessChildSurface::setOverlay(Overlay slot, QImage image, QPoint at)
 {
-    // Bottom row first as kept; the view's part, top row first, as readPixels gives it.
-    const std::size_t rowBytes = static_cast<std::size_t>(pixelWidth_) * 4;
-    std::vector<std::uint8_t> topDown(rowBytes * pixelHeight_);
-    if (shown_.empty())
-        return topDown;
-    for (int row = 0; row < pixelHeight_; ++row)
-        std::copy_n(&shown_[static_cast<std::size_t>(pixelHeight_ - 1 - row) * shownWidth_ * 4], rowBytes,
-                    &topDown[static_cast<std::size_t>(row) * rowBytes]);
-    return topDown;
+    shown_.setOverlay(slot == kViewOverlay ? ShownImage::kViewOverlay : ShownImage::kHostOverlay, std::move(image),
+                      at);
 }
 
-std::vector<std::uint8_t> HeadlessChildSurface::readPixels()
+void HeadlessChildSurface::present()
 {
-    makeCurrentContext();
-    return readPixelsTopDown(pixelWidth_, pixelHeight_);
+    const bool fresh = display_.width() != shown_.width() || display_.height() != shown_.height();
+    if (fresh) {
+        display_ = QImage(shown_.width(), shown_.height(), QImage::Format_RGB32);
+        display_.fill(Qt::black);
+    }
+    sentPixels_ = 0;
+    if (display_.isNull())
+        return;
+    for (const PixelRect& r : shown_.apply(display_.bits(), display_.bytesPerLine(), fresh))
+        sentPixels_ += static_cast<long long>(r.width) * r.height;
+}
+
+std::vector<std::uint8_t> HeadlessChildSurface::readPixels() const
+{
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(pixelWidth_) * pixelHeight_ * 4, 0);
+    for (int y = 0; y < pixelHeight_; ++y)
+        for (int x = 0; x < pixelWidth_; ++x) {
+            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * pixelWidth_ + x) * 4];
+            out[3] = 255;
+            if (x >= display_.width() || y >= display_.height())
+                continue;
+            const QRgb pixel = reinterpret_cast<const QRgb*>(display_.constScanLine(y))[x];
+            out[0] = static_cast<std::uint8_t>(qRed(pixel));
+            out[1] = static_cast<std::uint8_t>(qGreen(pixel));
+            out[2] = static_cast<std::uint8_t>(qBlue(pixel));
+        }
+    return rgba;
 }

@@ -1,109 +1,100 @@
 // SPDX-License-Identifier: MIT
+#define GL_GLEXT_PROTOTYPES 1
 #include "PictureFramebuffer.h"
 
-#include <QImage>
-#include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
+#include "ExtensionList.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
-#include <utility>
+#include <cstring>
 
-#ifndef GL_PACK_INVERT_MESA
-#define GL_PACK_INVERT_MESA 0x8758
-#endif
-
-namespace {
-
-QOpenGLExtraFunctions& gl() { return *QOpenGLContext::currentContext()->extraFunctions(); }
-
-}  // namespace
-
-std::unique_ptr<PictureFramebuffer> PictureFramebuffer::create(QSize size, const PictureFramebuffer* old)
+std::unique_ptr<PictureFramebuffer> PictureFramebuffer::create(int width, int height)
 {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context || size.isEmpty())
+    if (width <= 0 || height <= 0)
         return nullptr;
-    QOpenGLExtraFunctions& f = gl();
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    // Framebuffer objects and float colour buffers came with GL 3.0.
+    if (!version || version[0] < '3' || version[1] != '.')
+        return nullptr;
     std::unique_ptr<PictureFramebuffer> made(new PictureFramebuffer);
-    made->size_ = size;
-    made->packInvert_ = context->hasExtension("GL_MESA_pack_invert");
-    f.glGenTextures(1, &made->texture_);
-    f.glBindTexture(GL_TEXTURE_2D, made->texture_);
-    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // Unsized: llvmpipe then keeps it as B8G8R8A8, the very bytes a read as
-    // GL_BGRA hands back.
-    f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    f.glBindTexture(GL_TEXTURE_2D, 0);
-    f.glGenFramebuffers(1, &made->framebuffer_);
-    f.glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer_);
-    f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, made->texture_, 0);
-    if (f.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    made->width_ = width;
+    made->height_ = height;
+    made->stride_ = (width + RasterFrame::kRunLength - 1) / RasterFrame::kRunLength * RasterFrame::kRunLength;
+    made->packInvert_ = extensions && extensionListHas(extensions, "GL_MESA_pack_invert");
+    glGenTextures(1, &made->texture_);
+    glBindTexture(GL_TEXTURE_2D, made->texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &made->framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, made->framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, made->texture_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return nullptr;
-
+    // Colours are not clamped on their way in or out of the float picture:
+    // the GL clamps them when it reads them as bytes.
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
-    f.glDisable(GL_SCISSOR_TEST);
-    f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    f.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    f.glClear(GL_COLOR_BUFFER_BIT);
-    if (old) {
-        const int w = std::min(size.width(), old->size_.width());
-        const int h = std::min(size.height(), old->size_.height());
-        f.glBindFramebuffer(GL_READ_FRAMEBUFFER, old->framebuffer_);
-        f.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
     glPopAttrib();
+    const std::size_t pixels = static_cast<std::size_t>(made->stride_) * height;
+    made->pixels_.assign(pixels, 0xff000000u);
+    made->fresh_.assign(pixels, 0xff000000u);
     made->bind();
     return made;
 }
 
 PictureFramebuffer::~PictureFramebuffer()
 {
-    if (!QOpenGLContext::currentContext())
-        return;
-    QOpenGLExtraFunctions& f = gl();
-    f.glDeleteFramebuffers(1, &framebuffer_);
-    f.glDeleteTextures(1, &texture_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &texture_);
 }
 
 void PictureFramebuffer::bind() const
 {
-    QOpenGLExtraFunctions& f = gl();
-    f.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    // Qt's Wayland backing store is premultiplied ARGB: an alpha below 1
-    // would let the desktop shine through. Cleared to 1, it stays so.
-    f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    // A display may take the alpha for coverage: cleared to 1, it stays so.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
-void PictureFramebuffer::readInto(PixelRect r, QImage* image) const
+RasterFrame PictureFramebuffer::read()
 {
     bind();
-    const int right = std::min({r.x + r.width, size_.width(), image->width()});
-    const int top = std::min({r.y + r.height, size_.height(), image->height()});
-    r.x = std::max(r.x, 0);
-    r.y = std::max(r.y, 0);
-    const QImage::Format format = image->format();
-    const bool argb = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                      format == QImage::Format_ARGB32_Premultiplied;
-    if (right <= r.x || top <= r.y || !argb)
-        return;
-    r.width = right - r.x;
-    r.height = top - r.y;
-    // The top row of the rectangle, in the image.
-    uchar* first = image->scanLine(image->height() - top) + static_cast<qsizetype>(r.x) * 4;
-    const qsizetype stride = image->bytesPerLine();
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    QOpenGLExtraFunctions& f = gl();
-    f.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    f.glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<int>(stride / 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, stride_);
     if (packInvert_)
-        f.glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-    // 8_8_8_8_REV: a QRgb in the host's order, on either endianness.
-    f.glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+        glPixelStorei(0x8758 /* GL_PACK_INVERT_MESA */, GL_TRUE);
+    // 8_8_8_8_REV: 0xAARRGGBB words on either endianness.
+    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, fresh_.data());
     glPopClientAttrib();
-    if (packInvert_)
-        return;
-    const qsizetype bytes = static_cast<qsizetype>(r.width) * 4;
-    for (int row = 0; row < r.height / 2; ++row)
-        std::swap_ranges(first + row * stride, first + row * stride + bytes, first + (r.height - 1 - row) * stride);
+    if (!packInvert_)
+        for (int row = 0; row < height_ / 2; ++row)
+            std::swap_ranges(fresh_.begin() + static_cast<std::ptrdiff_t>(row) * stride_,
+                             fresh_.begin() + static_cast<std::ptrdiff_t>(row + 1) * stride_,
+                             fresh_.begin() + static_cast<std::ptrdiff_t>(height_ - 1 - row) * stride_);
+
+    changed_.clear();
+    constexpr std::size_t run = RasterFrame::kRunLength;
+    for (std::size_t at = 0; at < fresh_.size(); at += run)
+        if (std::memcmp(&fresh_[at], &pixels_[at], run * sizeof(std::uint32_t)) != 0) {
+            std::memcpy(&pixels_[at], &fresh_[at], run * sizeof(std::uint32_t));
+            changed_.push_back(static_cast<std::uint32_t>(at / run));
+        }
+    RasterFrame frame;
+    frame.pixels = pixels_.data();
+    frame.width = width_;
+    frame.height = height_;
+    frame.stride = stride_;
+    frame.whole = !readOnce_;
+    frame.changedRuns = changed_;
+    readOnce_ = true;
+    return frame;
 }

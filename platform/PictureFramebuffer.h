@@ -1,48 +1,48 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Damage.h"
+#include "RasterFrame.h"
 
-#include <QSize>
-
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-class QImage;
-
-// A picture kept in a framebuffer object of the current context: what a
-// window that cannot keep its own (a Wayland surface) draws into, read back
-// into the window's shared-memory buffer.
+// A picture drawn by the GL into a framebuffer object of 32-bit float
+// channels, so that a veil of any length keeps exactly its share of the
+// light every frame: an 8-bit picture stops lowering a level below about
+// L/2, a 16-bit one below L/2 of 65535 (two levels of 8 bits at L = 1000).
 //
-// Reading is the cheap way out on llvmpipe: every copy into a window's own
-// EGL buffer (a blit, a textured quad, any format) goes through a generic
-// shader, 10 ms a frame at 1920x1080, where glReadPixels of the whole
-// picture takes 0.2 ms. That holds for an unsized GL_RGBA texture read as
-// GL_BGRA, the layout of a QImage::Format_ARGB32 row; GL_RGB8 takes 0.26 ms
-// and GL_RGBA8 0.7 ms.
+// The frame is then read into memory as 8 bits a channel, and compared
+// with the one before in runs of RasterFrame::kRunLength pixels, so that a
+// display is sent only what changed.
 class PictureFramebuffer {
 public:
-    // A black picture of `size`, with the lower-left part of `old` (when
-    // given) copied to its lower-left corner. Null when the context has no
-    // framebuffer objects.
-    static std::unique_ptr<PictureFramebuffer> create(QSize size, const PictureFramebuffer* old);
+    // A black picture of the size in the current context; null when the
+    // context has no framebuffer objects of float channels.
+    static std::unique_ptr<PictureFramebuffer> create(int width, int height);
     ~PictureFramebuffer();
     PictureFramebuffer(const PictureFramebuffer&) = delete;
     PictureFramebuffer& operator=(const PictureFramebuffer&) = delete;
 
-    QSize size() const { return size_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
     // Draws go to the picture from now on, all but its alpha: that stays 1.
     void bind() const;
-    // Copies the rectangle `r` of the picture (origin at the lower-left
-    // corner) into `image` (32-bit (A)RGB, origin at the top-left corner)
-    // with the picture's lower-left corner on the image's, rows flipped;
-    // the parts outside either are left out. Binds the picture.
-    void readInto(PixelRect r, QImage* image) const;
+    // Reads the picture (binding it) and says what changed since the last
+    // read; the frame's pixels stay valid until the next read.
+    RasterFrame read();
 
 private:
     PictureFramebuffer() = default;
 
-    QSize size_;
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
     bool packInvert_ = false;  // GL_MESA_pack_invert: rows read top first
+    bool readOnce_ = false;
+    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> fresh_;
+    std::vector<std::uint32_t> changed_;
 };

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "SoftwareRasteriser.h"
 
-#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
-void preferLightSoftwareRasteriser(bool repeatablePictures)
+bool isSoftwareRenderer(const char* renderer)
 {
-    constexpr int kKeepUsersValue = 0;
-    setenv("LP_NUM_THREADS", "0", kKeepUsersValue);
-    if (repeatablePictures)
-        setenv("LP_PERF", "no_rast_linear", kKeepUsersValue);
+    if (!renderer)
+        return true;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
 }

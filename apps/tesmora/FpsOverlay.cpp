@@ -6,7 +6,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 
-#include <GL/gl.h>
+#include <cmath>
 
 #include <time.h>
 
@@ -29,31 +29,30 @@ void FpsOverlay::drawOver(TesmoraView& view) { drawOver(view, Clock::now(), proc
 
 void FpsOverlay::drawOver(TesmoraView& view, Clock::time_point now, std::chrono::nanoseconds cpu)
 {
-    count(now, cpu);
+    GLChildSurface& surface = *view._glview;
+    const double ratio = surface.pixelRatio();
+    if (count(now, cpu) || (ratio != ratio_ && !text_.isEmpty()))
+        render(ratio);
     if (box_.isNull())
         return;
-    // The view's projection maps one unit to one pixel from the lower-left
-    // corner; blending leaves an opaque box as it is.
-    glRasterPos2i(kMargin, kMargin);
-    glDrawPixels(box_.width(), box_.height(), GL_RGBA, GL_UNSIGNED_BYTE, box_.constBits());
-    glFlush();
-    view._glview->addDamage(Rect{Point{kMargin, kMargin}, Size{static_cast<float>(box_.width()), static_cast<float>(box_.height())}});
-    view._glview->frameFlushed();
+    const int margin = static_cast<int>(std::lround(kMargin * ratio));
+    surface.setOverlay(GLChildSurface::kHostOverlay, box_,
+                       QPoint(margin, surface.pixelHeight() - margin - box_.height()));
 }
 
-void FpsOverlay::count(Clock::time_point now, std::chrono::nanoseconds cpu)
+bool FpsOverlay::count(Clock::time_point now, std::chrono::nanoseconds cpu)
 {
     if (!started_) {
         started_ = true;
         since_ = now;
         cpuSince_ = cpu;
         frames_ = 0;
-        return;
+        return false;
     }
     ++frames_;
     const std::chrono::duration<double> wall = now - since_;
     if (wall.count() < 1.0)
-        return;
+        return false;
     // CPU time of every thread of the program (llvmpipe draws on several)
     // over the wall time: 100% is one core busy.
     const double load = std::chrono::duration<double>(cpu - cpuSince_).count() / wall.count() * 100.0;
@@ -61,21 +60,25 @@ void FpsOverlay::count(Clock::time_point now, std::chrono::nanoseconds cpu)
     since_ = now;
     cpuSince_ = cpu;
     frames_ = 0;
-    render();
+    return true;
 }
 
-void FpsOverlay::render()
+void FpsOverlay::render(double ratio)
 {
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QFontMetrics metrics(font);
     const QRect textBox = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text_);
-    QImage image(textBox.size().grownBy(QMargins(kPadding, kPadding, kPadding, kPadding)), QImage::Format_RGBA8888);
+    // Drawn at the device's own resolution: sharp on a scaled screen.
+    const QSize units = textBox.size().grownBy(QMargins(kPadding, kPadding, kPadding, kPadding));
+    QImage image(QSizeF(units * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(image.rect().marginsRemoved(QMargins(kPadding, kPadding, kPadding, kPadding)),
+    painter.drawText(QRect(QPoint(0, 0), units).marginsRemoved(QMargins(kPadding, kPadding, kPadding, kPadding)),
                      Qt::AlignLeft | Qt::AlignTop, text_);
     painter.end();
-    box_ = image.mirrored();
+    box_ = image;
+    ratio_ = ratio;
 }

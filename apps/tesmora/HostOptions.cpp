@@ -138,6 +138,18 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
                 o.delayMicroseconds = p.number(argument, *text, 0, kMaxDelayMicroseconds,
                                                "a whole number of microseconds from 0 to 10000000");
             displayOnlyGiven = true;
+        } else if (name == "--renderer") {
+            auto text = p.valueOf(argument, inlineValue);
+            if (!text)
+                break;
+            if (*text == "auto")
+                o.renderer = PictureRenderer::Auto;
+            else if (*text == "gl")
+                o.renderer = PictureRenderer::GL;
+            else if (*text == "cpu")
+                o.renderer = PictureRenderer::Memory;
+            else
+                p.fail("bad value '" + *text + "' for " + argument + ": expected auto, gl or cpu");
         } else if (name == "--fullscreen") {
             fullscreen = true;
         } else if (name == "--root") {
@@ -322,6 +334,11 @@ not given here hold):
 Options:
   --fps                  show the frames per second and the CPU load in a
                          corner
+  --renderer auto|gl|cpu where the picture is drawn: cpu in the program's
+                         own memory, gl by OpenGL; auto (the default) takes
+                         gl on a graphics card and cpu where OpenGL is a
+                         software rasteriser or missing; --record takes cpu
+                         unless gl is given
   --delay MICROSECONDS   time between frames, 0 to 10000000 (default 22222,
                          1/45 s)
   --seed N               seed the random numbers with N (0 to 4294967295) so

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PictureRenderer.h"
 #include "TesmoraSettings.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct HostOptions {
     SettingOverrides settings{};
     // Frames per second and CPU load drawn in a corner.
     bool fps = false;
+    // Where the views keep their pictures; --record takes memory unless
+    // the GL is asked for.
+    PictureRenderer renderer = PictureRenderer::Auto;
     // The frame interval; none: the views' own.
     std::optional<std::uint32_t> delayMicroseconds;
 

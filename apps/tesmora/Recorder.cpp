@@ -5,7 +5,6 @@
 #include "OutputFile.h"
 #include "TesmoraView.h"
 
-#include <GL/gl.h>
 #include <QBuffer>
 #include <QImage>
 
@@ -63,8 +62,12 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
         *error = "cannot create the directory '" + options.recordDirectory + "': " + failed.message();
         return false;
     }
+    // The picture in memory comes out the same on every machine; the GL's
+    // only where its rasteriser rounds alike.
+    const PictureRenderer renderer =
+        options.renderer == PictureRenderer::GL ? PictureRenderer::GL : PictureRenderer::Memory;
     std::string why;
-    auto made = HeadlessChildSurface::create(&why);
+    auto made = HeadlessChildSurface::create(renderer, &why);
     if (!made) {
         *error = "no off-screen OpenGL: " + why;
         return false;
@@ -82,9 +85,6 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
         const double cpuBefore = processCpuMilliseconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         view.animateOneFrame();
-        // llvmpipe rasterises on its own threads after the flush; the frame
-        // is only done when they are.
-        glFinish();
         const auto wallAfter = std::chrono::steady_clock::now();
         report->cpuMilliseconds.add(processCpuMilliseconds() - cpuBefore);
         report->wallMilliseconds.add(std::chrono::duration<double, std::milli>(wallAfter - wallBefore).count());

@@ -43,7 +43,7 @@ void centreOver(QWidget& dialog, QWindow* window)
 ViewHost::Slot::Slot() = default;
 ViewHost::Slot::~Slot() = default;
 
-ViewHost::ViewHost(Kind kind) : kind_(kind)
+ViewHost::ViewHost(Kind kind, PictureRenderer renderer) : kind_(kind), renderer_(renderer)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { stepAll(); });
@@ -62,12 +62,12 @@ ViewHost::Slot& ViewHost::addView(QWindow* parent, QSize size, bool isPreview)
     auto slot = std::make_unique<Slot>();
     QtChildSurface* made = nullptr;
     GLSurfaceFactory factory = [&](const GLPixelFormat& format) -> std::unique_ptr<GLChildSurface> {
-        auto surface = std::make_unique<QtChildSurface>(format, parent);
+        auto surface = std::make_unique<QtChildSurface>(format, parent, renderer_);
         made = surface.get();
         return surface;
     };
     slot->view = std::make_unique<TesmoraView>(Rect{Point{}, sizeOf(size)}, isPreview, factory);
-    if (made->hasContext()) {
+    if (made->canDraw()) {
         slot->window = made->window();
         slot->window->installEventFilter(this);
     }
@@ -98,12 +98,12 @@ void ViewHost::stepAll()
         // Wayland that is the compositor's pace, and nothing while it
         // shows none of the window.
         if (slot->window && slot->view->isAnimating() && slot->view->_glview->readyForFrame()) {
-            slot->view->animateOneFrame();
             if (showFps_) {
                 if (!slot->fps)
                     slot->fps = std::make_unique<FpsOverlay>();
                 slot->fps->drawOver(*slot->view);
             }
+            slot->view->animateOneFrame();
             drew = true;
         }
     }
@@ -173,7 +173,7 @@ void ViewHost::exposedChanged(Slot& slot)
     else if (slot.window->isExposed())
         // Uncovered: the screen lost what the window showed there, and a
         // frame shows only what it changed; the next one shows it all.
-        view._glview->addDamage(view.bounds());
+        view._glview->showAllAgain();
 }
 
 void ViewHost::showContextMenu(Slot& slot, QPointF globalPosition)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "GLChildSurface.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointF>
@@ -45,11 +47,11 @@ public:
         NotSaved,   // OK, but the store could not be written (said on screen)
     };
 
-    explicit ViewHost(Kind kind);
+    explicit ViewHost(Kind kind, PictureRenderer renderer = PictureRenderer::Auto);
     ~ViewHost() override;
 
-    // A view on a new GL window of the given size, a child of `parent` when
-    // given. Null window when no GL context could be had.
+    // A view on a new window of the given size, a child of `parent` when
+    // given. Null window when the GL was asked for and could not be had.
     Slot& addView(QWindow* parent, QSize size, bool isPreview);
     const std::vector<std::unique_ptr<Slot>>& views() const { return slots_; }
 
@@ -94,6 +96,7 @@ private:
     void exposedChanged(Slot& slot);
 
     Kind kind_;
+    PictureRenderer renderer_;
     std::vector<std::unique_ptr<Slot>> slots_;
     QTimer timer_;
     std::optional<std::uint32_t> frameLimit_;

@@ -6,7 +6,6 @@
 #include "OutputFile.h"
 #include "QtChildSurface.h"
 #include "Recorder.h"
-#include "SoftwareRasteriser.h"
 #include "TesmoraView.h"
 #include "ViewHost.h"
 
@@ -65,7 +64,8 @@ bool haveGL(const ViewHost::Slot& slot)
 {
     if (slot.window)
         return true;
-    std::fprintf(stderr, "tesmora: no OpenGL context on this display\n");
+    std::fprintf(stderr, "tesmora: --renderer gl: no OpenGL context on this display; --renderer cpu or auto draws "
+                         "without one\n");
     return false;
 }
 
@@ -79,7 +79,7 @@ void applyFrameOptions(ViewHost& host, const HostOptions& options)
 
 int runWindow(QApplication& app, const HostOptions& options)
 {
-    ViewHost host(ViewHost::Kind::Window);
+    ViewHost host(ViewHost::Kind::Window, options.renderer);
     auto& slot = host.addView(nullptr, QSize(options.width, options.height), false);
     if (!haveGL(slot))
         return 1;
@@ -92,7 +92,7 @@ int runWindow(QApplication& app, const HostOptions& options)
 
 int runFullscreen(QApplication& app, const HostOptions& options)
 {
-    ViewHost host(ViewHost::Kind::Fullscreen);
+    ViewHost host(ViewHost::Kind::Fullscreen, options.renderer);
     for (QScreen* screen : QGuiApplication::screens()) {
         auto& slot = host.addView(nullptr, screen->geometry().size(), false);
         if (!haveGL(slot))
@@ -111,7 +111,7 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
 {
     // Declared before the host: the child windows go first, then the wrapper.
     std::unique_ptr<QWindow> parent(QWindow::fromWinId(static_cast<WId>(foreign.id())));
-    ViewHost host(ViewHost::Kind::Embedded);
+    ViewHost host(ViewHost::Kind::Embedded, options.renderer);
     const QSize size = foreign.size().value_or(QSize(1, 1));
     auto& slot = host.addView(parent.get(), size, false);
     if (!haveGL(slot))
@@ -135,7 +135,7 @@ int runEmbedded(QApplication& app, const HostOptions& options, ForeignWindow& fo
 
 int runConfigure(QApplication& app, const HostOptions& options)
 {
-    ViewHost host(ViewHost::Kind::Embedded);
+    ViewHost host(ViewHost::Kind::Embedded, options.renderer);
     // The dialog (about 230 by 290) stands over the middle of the preview:
     // the preview is wide enough to show the picture on both sides of it.
     auto& slot = host.addView(nullptr, QSize(720, 405), true);
@@ -175,8 +175,6 @@ int main(int argc, char** argv)
         return usageError(parsed.error);
     const HostOptions& options = parsed.options;
     overrideSettingsForThisRun(options.settings);
-    // Recorded pictures are repeatable for a given seed.
-    preferLightSoftwareRasteriser(options.mode == HostOptions::Mode::Record);
 
     switch (options.mode) {
     case HostOptions::Mode::Help:

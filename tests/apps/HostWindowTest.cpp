@@ -134,9 +134,10 @@ TEST_F(HostWindowTest, AResizedWindowResizesItsView)
     EXPECT_FALSE(slot.view->_initedGL);
 }
 
-// The picture lives in the window's back buffer and a frame copies to the
-// screen only what it changed: what the screen shows must still be the
-// whole picture, at a size beyond any default and after a resize.
+// The picture lives in the view's memory (the GL here is llvmpipe) and a
+// frame copies to the screen only what it changed: what the screen shows
+// must still be the whole picture, with the marker over erased trails, at a
+// size beyond any default and after a resize.
 TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
 {
     for (const int trailType : {1, 0}) {
@@ -153,9 +154,7 @@ TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
         ViewHost host(ViewHost::Kind::Window);
         auto& slot = host.addView(nullptr, QSize(800, 600), false);
         ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
-        auto* surface = dynamic_cast<QtChildSurface*>(slot.view->_glview);
-        ASSERT_NE(surface, nullptr);
-        EXPECT_EQ(surface->showing(), QtChildSurface::Showing::CopySubBuffer);
+        ASSERT_NE(slot.view->cpuPicture(), nullptr) << "llvmpipe keeps the picture in memory";
 
         auto expectShown = [&](const char* when) {
             SCOPED_TRACE(when);
@@ -163,18 +162,24 @@ TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
             const QImage shown = slot.window->screen()->grabWindow(slot.window->winId()).toImage();
             const int width = slot.window->width(), height = slot.window->height();
             ASSERT_EQ(shown.size(), QSize(width, height));
-            ASSERT_TRUE(slot.view->_glview->makeCurrentContext());
-            const std::vector<std::uint8_t> picture = readPixelsTopDown(width, height);
-            std::size_t differ = 0, lit = 0;
+            const CpuPicture& picture = *slot.view->cpuPicture();
+            ASSERT_EQ(picture.width(), width);
+            const MarkerCorner m = slot.view->mapping().markerCorner(slot.view->x, slot.view->y);
+            std::size_t differ = 0, lit = 0, marker = 0;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
-                    const std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * width + x) * 4];
+                    const int fromBottom = height - 1 - y;
+                    const bool overMarker = trailType == 0 && x >= m.px && x < m.px + 5 && fromBottom >= m.py &&
+                                            fromBottom < m.py + 5;
+                    const QRgb want = overMarker ? 0xffffffffu : picture.shown(x, y);
                     const QRgb s = shown.pixel(x, y);
-                    differ += qRed(s) != p[0] || qGreen(s) != p[1] || qBlue(s) != p[2];
-                    lit += (p[0] | p[1] | p[2]) != 0;
+                    differ += qRed(s) != qRed(want) || qGreen(s) != qGreen(want) || qBlue(s) != qBlue(want);
+                    lit += (want & 0xffffff) != 0;
+                    marker += overMarker;
                 }
             EXPECT_GT(lit, 1000u);
             EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(marker == 0, trailType != 0);
         };
         for (int i = 0; i < 30; ++i)
             host.stepAll();
@@ -436,57 +441,69 @@ TEST_F(HostWindowTest, TheDelayOptionSetsTheFrameInterval)
     }
 }
 
+// The box stands over the picture, never in it: each frame shows it whole,
+// and where a wider box of an earlier second stood the picture shows again.
 TEST_F(HostWindowTest, TheFpsOverlayShowsTheLastSecondsFiguresInTheLowerLeftCorner)
 {
-    TesmoraView view(Rect{{0, 0}, {320, 240}}, false, HeadlessChildSurface::factory());
+    TesmoraView view(Rect{{0, 0}, {320, 240}}, false, HeadlessChildSurface::factory(PictureRenderer::Memory));
     view.setFrameSize(Size{320, 240});
     view.startAnimation();
     auto& surface = static_cast<HeadlessChildSurface&>(*view._glview);
-    surface.keepShown(true);
     FpsOverlay overlay;
     using namespace std::chrono_literals;
-    const FpsOverlay::Clock::time_point start{};
-    double markedByOverlay = 0;
+    FpsOverlay::Clock::time_point now{};
+    std::chrono::nanoseconds cpu{};
     // Five frames a quarter second apart, half of it spent on the CPU.
     for (int frame = 0; frame <= 4; ++frame) {
+        overlay.drawOver(view, now, cpu);
         view.animateOneFrame();
-        const double marked = surface.markedArea();
-        overlay.drawOver(view, start + frame * 250ms, frame * 125ms);
-        markedByOverlay = surface.markedArea() - marked;
         if (frame < 4) {
             EXPECT_TRUE(overlay.text().isEmpty());
             EXPECT_TRUE(overlay.boxSize().isEmpty());
         }
+        now += 250ms;
+        cpu += 125ms;
     }
     EXPECT_EQ(overlay.text(), QStringLiteral("4.0 FPS\nCPU 50.0%"));
-    const QSize box = overlay.boxSize();
-    ASSERT_FALSE(box.isEmpty());
+    const QSize wide = overlay.boxSize();
+    ASSERT_FALSE(wide.isEmpty());
 
-    // Shown, and only the box marked as changed.
-    EXPECT_EQ(markedByOverlay, box.width() * box.height());
-    const auto pixels = surface.readPixels();
-    const auto shown = surface.shownPixels();
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (i % 4 != 3) {
-            ASSERT_EQ(shown[i], pixels[i]) << "byte " << i;
-        }
+    // Then a second of 100 frames at 5%: a narrower box.
+    for (int frame = 0; frame < 100; ++frame) {
+        overlay.drawOver(view, now, cpu);
+        view.animateOneFrame();
+        now += 10ms;
+        cpu += 500us;
     }
+    overlay.drawOver(view, now, cpu);
+    view.animateOneFrame();
+    EXPECT_EQ(overlay.text(), QStringLiteral("100.0 FPS\nCPU 5.0%"));
+    const QSize box = overlay.boxSize();
+    ASSERT_LT(box.width(), wide.width());
 
-    // Drawn 4 pixels in from the lower-left corner, white on opaque black,
-    // whatever the frame drew there; nothing drawn above it.
-    const int width = surface.pixelWidth(), height = surface.pixelHeight();
-    auto at = [&](int x, int yFromBottom) { return &pixels[4 * ((height - 1 - yFromBottom) * width + x)]; };
-    int white = 0, other = 0;
-    for (int y = 4; y < 4 + box.height(); ++y)
-        for (int x = 4; x < 4 + box.width(); ++x) {
-            const std::uint8_t* p = at(x, y);
-            if (p[0] == p[1] && p[1] == p[2])
-                white += p[0] > 128;
-            else
-                ++other;
+    // 4 pixels in from the lower-left corner, white on opaque black,
+    // whatever the frames drew there; beside it, the picture as it is.
+    const QImage& shown = surface.display();
+    const CpuPicture& picture = *view.cpuPicture();
+    const int height = surface.pixelHeight();
+    int white = 0, other = 0, stale = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < surface.pixelWidth(); ++x) {
+            const int fromBottom = height - 1 - y;
+            const QRgb s = shown.pixel(x, y);
+            const bool inBox = x >= 4 && x < 4 + box.width() && fromBottom >= 4 && fromBottom < 4 + box.height();
+            if (inBox) {
+                if (qRed(s) == qGreen(s) && qGreen(s) == qBlue(s))
+                    white += qRed(s) > 128;
+                else
+                    ++other;
+            } else if ((s & 0xffffff) != (picture.shown(x, y) & 0xffffff)) {
+                ++stale;
+            }
         }
     EXPECT_GT(white, 20);
     EXPECT_EQ(other, 0) << "the frame's colours show through the box";
+    EXPECT_EQ(stale, 0) << "what the wider box covered stays";
 }
 
 }  // namespace

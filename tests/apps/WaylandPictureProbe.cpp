@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A known picture in a fullscreen QtChildSurface, for WaylandHostTest to
-// compare with what the compositor shows. It draws random pixels over the
-// whole picture and shows them; then random pixels over all of it again,
-// but with only a rectangle marked as changed, and shows that; then it
-// writes its picture as the surface holds it (on standard output: a PNG,
-// after a line with its length in bytes)
-// and waits to be ended. On screen must be the first picture with the
-// rectangle of the second, alpha ignored.
+// compare with what the compositor shows. The picture is kept in memory: it
+// fills it with random pixels and shows them; then it changes the pixels of
+// a rectangle only, says so, and shows that; then it writes the picture (on
+// standard output: a PNG, after a line with its length in bytes) and waits
+// to be ended. On screen must be the picture as written, alpha ignored.
 //
 // usage: WaylandPictureProbe X Y WIDTH HEIGHT   (the rectangle, in pixels,
 // origin at the lower-left corner)
@@ -20,22 +18,42 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <GL/gl.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-// Random pixels over the whole viewport, alpha random too: the surface
-// must keep it out of the picture.
-void drawRandom(QSize size, quint32 seed)
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t> changed;
+
+    RasterFrame frame(bool whole) const
+    {
+        return RasterFrame{pixels.data(), width, height, stride, whole, changed};
+    }
+};
+
+// Random pixels over the rectangle (lower-left origin) of the picture, alpha
+// random too: the surface must keep it out of what it shows.
+void drawRandom(Picture& picture, int x, int y, int width, int height, quint32 seed)
 {
-    std::vector<quint32> pixels(static_cast<size_t>(size.width()) * size.height());
-    QRandomGenerator(seed).fillRange(pixels.data(), pixels.size());
-    glRasterPos2f(-1.0f, -1.0f);
-    glDrawPixels(size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    QRandomGenerator random(seed);
+    picture.changed.clear();
+    for (int row = std::max(0, y); row < std::min(picture.height, y + height); ++row)
+        for (int column = std::max(0, x); column < std::min(picture.width, x + width); ++column) {
+            const std::size_t at = std::size_t(picture.height - 1 - row) * picture.stride + column;
+            picture.pixels[at] = random.generate() | 0xff000000u;
+            const auto run = static_cast<std::uint32_t>(at / RasterFrame::kRunLength);
+            if (picture.changed.empty() || picture.changed.back() != run)
+                picture.changed.push_back(run);
+        }
 }
 
 }  // namespace
@@ -48,11 +66,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rx = std::atoi(argv[1]), ry = std::atoi(argv[2]), rw = std::atoi(argv[3]), rh = std::atoi(argv[4]);
-    QtChildSurface surface(GLPixelFormat{}, nullptr);
-    if (!surface.hasContext() || surface.showing() != QtChildSurface::Showing::Framebuffer) {
-        std::fprintf(stderr, "WaylandPictureProbe: no GL context for a framebuffer picture\n");
+    QtChildSurface surface(GLPixelFormat{}, nullptr, PictureRenderer::Memory);
+    if (!surface.keepsPictureInMemory()) {
+        std::fprintf(stderr, "WaylandPictureProbe: the picture is not in memory\n");
         return 1;
     }
+    Picture picture;
     QWindow* window = surface.window();
     window->setTitle(QStringLiteral("probe"));
     window->showFullScreen();
@@ -68,19 +87,22 @@ int main(int argc, char** argv)
             surface.setFrameSize(Size{static_cast<float>(size.width()), static_cast<float>(size.height())});
             step = 0;
         }
-        if (step > 2 || !surface.makeCurrentContext())
+        if (step > 2)
             return;
+        if (picture.width != size.width() || picture.height != size.height()) {
+            picture.width = size.width();
+            picture.height = size.height();
+            picture.stride = (picture.width + 15) / 16 * 16;
+            picture.pixels.assign(std::size_t(picture.stride) * picture.height, 0xff000000u);
+        }
         switch (step++) {
         case 0:
-            drawRandom(size, 1);
+            drawRandom(picture, 0, 0, picture.width, picture.height, 1);
+            surface.showPicture(picture.frame(true));
             break;
         case 1:
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(rx, ry, rw, rh);
-            drawRandom(size, 2);
-            glDisable(GL_SCISSOR_TEST);
-            surface.addDamage(Rect{Point{static_cast<float>(rx), static_cast<float>(ry)},
-                                   Size{static_cast<float>(rw), static_cast<float>(rh)}});
+            drawRandom(picture, rx, ry, rw, rh, 2);
+            surface.showPicture(picture.frame(false));
             break;
         case 2: {
             // Shown at first at a size of its own, the window is made
@@ -89,13 +111,14 @@ int main(int argc, char** argv)
                 step = 0;
                 return;
             }
-            QImage picture(size, QImage::Format_ARGB32);
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, picture.bits());
+            QImage image(size, QImage::Format_ARGB32);
+            for (int row = 0; row < picture.height; ++row)
+                std::memcpy(image.scanLine(row), &picture.pixels[std::size_t(row) * picture.stride],
+                            std::size_t(picture.width) * 4);
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            picture.mirrored().save(&buffer, "PNG");
+            image.save(&buffer, "PNG");
             // Its length first: the reader knows when it has it all.
             QFile out;
             if (png.isEmpty() || !out.open(stdout, QIODevice::WriteOnly) ||
@@ -104,8 +127,6 @@ int main(int argc, char** argv)
             return;
         }
         }
-        glFlush();
-        surface.frameFlushed();
     });
     timer.start(10);
     return app.exec();

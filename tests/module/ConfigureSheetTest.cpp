@@ -305,7 +305,7 @@ TEST_F(ConfigureSheetTest, StepperShowsItsValueAtOnceAndCancelOrEscapeDiscardIt)
     }
 }
 
-TEST_F(ConfigureSheetTest, OkSavesExactlyTheFourIntegersAndTheViewFollowsAtItsNextFrame)
+TEST_F(ConfigureSheetTest, OkSavesExactlyTheIntegersAndTheViewFollowsAtItsNextFrame)
 {
     auto view = makeView(); // defaults: fading trails of 20, Lissajous path, k 2
     view->animateOneFrame();
@@ -329,6 +329,7 @@ TEST_F(ConfigureSheetTest, OkSavesExactlyTheFourIntegersAndTheViewFollowsAtItsNe
         type(control<QSpinBox>(sheet, "IBtrailLength"), 50);
         click(sheet, "IBpathTypeRow1");
         QTest::keyClick(control<QSpinBox>(sheet, "IBkStepper"), Qt::Key_Up);
+        click(sheet, "IBproportionsRow1");
         click(sheet, "okButton");
         if (sheet->isVisible())
             sheet->done(-1);
@@ -339,10 +340,12 @@ TEST_F(ConfigureSheetTest, OkSavesExactlyTheFourIntegersAndTheViewFollowsAtItsNe
     EXPECT_EQ(view->trailLength, 50u);
     EXPECT_EQ(view->pathType, 1u);
     EXPECT_EQ(view->k, 3u);
+    EXPECT_EQ(view->proportions, 1u);
     expected["trailType"] = "0";
     expected["trailLength"] = "50";
     expected["pathType"] = "1";
     expected["k"] = "3";
+    expected["proportions"] = "1";
     EXPECT_EQ(storeLines(), expected);
 
     // The next frame walks the rose of k 3 from where the frame count stands

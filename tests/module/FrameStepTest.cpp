@@ -115,10 +115,56 @@ TEST(ParameterWalk, MarkerCornerTruncatesTowardZero)
     EXPECT_EQ(markerCorner(NAN, 0.0f, 0.01f, 0.01f).px, INT32_MIN);
 }
 
+// Stretched, the mapping is the definition's to the bit; with true
+// proportions the shorter side spans -2..2 and the longer one extends,
+// centred; both ways meet.
+TEST(ViewMappingTest, PlaneAndViewMeetBothWays)
+{
+    struct Case {
+        float width, height;
+        std::uint32_t proportions;
+        float xUL, yUL, xW, yW;
+    };
+    const Case cases[] = {
+        {800, 600, ViewMapping::kStretched, -2, 2, 4, 4},
+        {800, 600, 7, -2, 2, 4, 4},
+        {800, 400, ViewMapping::kTrue, -4, 2, 8, 4},
+        {300, 600, ViewMapping::kTrue, -2, 4, 4, 8},
+        {500, 500, ViewMapping::kTrue, -2, 2, 4, 4},
+        {0, 500, ViewMapping::kTrue, -2, 2, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.proportions);
+        const ViewMapping m = ViewMapping::of(Size{c.width, c.height}, c.proportions);
+        EXPECT_EQ(m.xUL, c.xUL);
+        EXPECT_EQ(m.yUL, c.yUL);
+        EXPECT_EQ(m.xW, c.xW);
+        EXPECT_EQ(m.yW, c.yW);
+        if (c.width == 0)
+            continue;
+        for (const PlanePoint p : {PlanePoint{0.5f, 1.5f}, PlanePoint{-1.25f, -0.75f}, PlanePoint{0, 0}}) {
+            const MarkerCorner corner = m.markerCorner(p.x, p.y);
+            if (c.proportions != ViewMapping::kTrue) {
+                const MarkerCorner defined = markerCorner(p.x, p.y, 4.0f / c.width, 4.0f / c.height);
+                EXPECT_EQ(corner.px, defined.px);
+                EXPECT_EQ(corner.py, defined.py);
+            }
+            const PlanePoint back = m.planeAt(float(corner.px), float(corner.py));
+            EXPECT_NEAR(back.x, p.x, m.sx());
+            EXPECT_NEAR(back.y, p.y, m.sy());
+        }
+    }
+    // The plane's upper edge lies along the bottom of the view.
+    const ViewMapping m = ViewMapping::of(Size{800, 400}, ViewMapping::kTrue);
+    EXPECT_EQ(m.planeAt(0, 0).y, 2.0f);
+    EXPECT_EQ(m.planeAt(400, 400).x, 0.0f);
+    EXPECT_EQ(m.planeAt(400, 400).y, -2.0f);
+}
+
 // --- the frame as GL sees it ---
 
-// The plain frame, step by step as the picture is defined; the light frame
-// is held against it by pictures (FrameStepLightTest.cpp).
+// The plain frame, step by step as the picture is defined; the other
+// pictures are held against models of it (ExactPictureTest.cpp).
 class FrameStepTest : public ModuleTest {
 protected:
     std::unique_ptr<TesmoraView> makeView(int width, int height)
@@ -241,46 +287,35 @@ TEST_F(FrameStepTest, EngineDrawsTheFrameNumberBeforeTheIncrement)
     EXPECT_EQ(view->frameNum, 0u);  // 4294967295 + 1 wraps
 }
 
-TEST_F(FrameStepTest, OldMarkerIsPaintedBlackUnlessTrailsFade)
+// With fading trails the marker is drawn into the picture and fades with it;
+// otherwise it stands over the picture (ExactPictureTest.cpp) and the GL
+// draws no marker at all: nothing is painted black where it stood.
+TEST_F(FrameStepTest, TheMarkerIsDrawnIntoThePictureOnlyWhenTrailsFade)
 {
     struct Case {
         std::int32_t trailType;
         std::int32_t pathType;
-        bool blackMarker;
         bool veil;
     };
-    const Case cases[] = {{0, 0, true, false}, {1, 0, false, true}, {2, 0, true, false}, {7, 2, true, false},
-                          {1, 2, false, true}};
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {2, 0, false}, {7, 2, false}, {1, 2, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "trail type " << c.trailType << " path type " << c.pathType);
         storeSettings("Beta 1", c.trailType, 20, c.pathType, 2);
         auto view = makeView(800, 600);
         view->startAnimation();
         frameOf(*view);
-        const float oldX = view->x, oldY = view->y;
         const auto second = frameOf(*view);
 
         EXPECT_EQ(veilAlphas(second, 800, 600).size(), c.veil ? 2u : 0u);
-        const Box black = polygonsOf(second, 0.0f);
-        EXPECT_EQ(!black.empty(), c.blackMarker);
-        if (c.blackMarker) {
-            const MarkerCorner old = markerCorner(oldX, oldY, 4.0f / 800, 4.0f / 600);
-            EXPECT_EQ(black.x0, old.px);
-            EXPECT_EQ(black.y0, old.py);
-            // The black square comes before the white one.
-            auto firstBlack = std::find_if(second.begin(), second.end(), [](const DrawnPrimitive& p) {
-                return p.polygon && sameColor(p.vertices[0], 0, 0, 0, 1);
-            });
-            auto firstWhite = std::find_if(second.begin(), second.end(), [](const DrawnPrimitive& p) {
-                return p.polygon && sameColor(p.vertices[0], 1, 1, 1, 1);
-            });
-            EXPECT_LT(firstBlack - second.begin(), firstWhite - second.begin());
+        EXPECT_TRUE(polygonsOf(second, 0.0f).empty());
+        const Box white = polygonsOf(second, 1.0f);
+        EXPECT_EQ(!white.empty(), c.veil);
+        if (c.veil) {
+            const MarkerCorner now = markerCorner(view->x, view->y, 4.0f / 800, 4.0f / 600);
+            EXPECT_EQ(white.x0, now.px);
+            EXPECT_EQ(white.y0, now.py);
         }
         if (c.pathType == 2) {
-            // c stands still at (0, 0): black and white squares coincide.
-            const Box white = polygonsOf(second, 1.0f);
-            EXPECT_EQ(white.x0, 400);
-            EXPECT_EQ(white.y0, 300);
             EXPECT_EQ(view->x, 0.0f);
             EXPECT_EQ(view->y, 0.0f);
         }

@@ -41,10 +41,12 @@ protected:
         ASSERT_TRUE(s.synchronize());
     }
 
-    std::unique_ptr<TesmoraView> makeView(int width, int height, bool preview = false)
+    std::unique_ptr<TesmoraView> makeView(int width, int height, bool preview = false,
+                                          PictureRenderer renderer = PictureRenderer::GL)
     {
         const Size size{float(width), float(height)};
-        auto view = std::make_unique<TesmoraView>(Rect{Point{}, size}, preview, HeadlessChildSurface::factory());
+        auto view =
+            std::make_unique<TesmoraView>(Rect{Point{}, size}, preview, HeadlessChildSurface::factory(renderer));
         view->setFrameSize(size);
         return view;
     }

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "CpuPicture.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xff000000u;
+static_assert(kVeilChunk == RasterFrame::kRunLength, "a changed chunk is a changed run");
+
+}  // namespace
+
+void CpuPicture::reset(int width, int height)
+{
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    stride_ = (width_ + kVeilChunk - 1) / kVeilChunk * kVeilChunk;
+    const std::size_t pixels = static_cast<std::size_t>(stride_) * height_;
+    const std::size_t chunks = pixels / kVeilChunk;
+    shown_.assign(pixels, kOpaque);
+    changedBits_.assign((chunks + 63) / 64, 0);
+    litBits_.assign((chunks + 63) / 64, 0);
+    changed_.clear();
+    veil_.reset();
+    colour_ = {};
+    drawnAt_ = {};
+    whole_ = true;
+    veiledOnce_ = false;
+}
+
+void CpuPicture::setVeil(std::uint32_t length)
+{
+    if (length == veilLength())
+        return;
+    if ((length == 0) != (veilLength() == 0)) {
+        // Veiled pixels hold their light apart from what they show: a
+        // change of kind begins on black.
+        const bool veiled = length != 0;
+        reset(width_, height_);
+        if (veiled) {
+            colour_.assign(shown_.size(), 0);
+            drawnAt_.assign(shown_.size(), 0);
+        }
+    }
+    if (length != 0 && veil_ && veiledOnce_) {
+        // The light a pixel has now keeps 1 - 1/L of itself a frame from
+        // now on: it starts anew from what it shows, within half a level.
+        for (std::size_t word = 0; word < litBits_.size(); ++word)
+            for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1) {
+                const std::size_t first = (word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) * kVeilChunk;
+                for (std::size_t at = first; at < first + kVeilChunk; ++at) {
+                    if (colour_[at] == 0)
+                        continue;
+                    colour_[at] = shown_[at] & 0x00ffffffu;
+                    drawnAt_[at] = static_cast<std::uint16_t>(lastVeiled_);
+                }
+            }
+    }
+    if (length == 0)
+        veil_.reset();
+    else
+        veil_.emplace(length);
+}
+
+void CpuPicture::fill(PixelRect r, std::uint32_t level, std::uint32_t frame)
+{
+    const int left = std::max(r.x, 0), right = std::min(r.x + r.width, width_);
+    const int bottom = std::max(r.y, 0), top = std::min(r.y + r.height, height_);
+    if (left >= right || bottom >= top)
+        return;
+    level &= 0x00ffffffu;
+    const auto drawn = static_cast<std::uint16_t>(frame);
+    for (int y = bottom; y < top; ++y) {
+        const std::size_t row = static_cast<std::size_t>(height_ - 1 - y) * stride_;
+        for (int x = left; x < right; ++x) {
+            const std::size_t at = row + x;
+            const auto chunk = static_cast<std::uint32_t>(at / kVeilChunk);
+            if (veil_) {
+                colour_[at] = level;
+                drawnAt_[at] = drawn;
+                litBits_[chunk / 64] |= std::uint64_t{1} << (chunk % 64);
+            } else if (shown_[at] != (kOpaque | level)) {
+                shown_[at] = kOpaque | level;
+                markChanged(chunk);
+            }
+        }
+    }
+}
+
+void CpuPicture::veil(std::uint32_t frame)
+{
+    if (!veil_)
+        return;
+    veiledOnce_ = true;
+    lastVeiled_ = frame;
+    visit_.clear();
+    for (std::size_t word = 0; word < litBits_.size(); ++word)
+        for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
+            visit_.push_back(static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits)));
+    states_.resize(visit_.size());
+    const VeilInput input{colour_.data(), drawnAt_.data(), shown_.data(), veil_->factors(), veil_->blackAfter(), frame};
+    path_->veilChunks(input, visit_.data(), visit_.size(), states_.data());
+    for (std::size_t i = 0; i < visit_.size(); ++i) {
+        const std::uint32_t chunk = visit_[i];
+        if (states_[i] & kChunkChanged)
+            markChanged(chunk);
+        if (!(states_[i] & kChunkLit))
+            litBits_[chunk / 64] &= ~(std::uint64_t{1} << (chunk % 64));
+    }
+}
+
+std::size_t CpuPicture::litChunks() const
+{
+    std::size_t count = 0;
+    for (const std::uint64_t word : litBits_)
+        count += static_cast<std::size_t>(std::popcount(word));
+    return count;
+}
+
+RasterFrame CpuPicture::frame() const
+{
+    RasterFrame frame;
+    frame.pixels = shown_.data();
+    frame.width = width_;
+    frame.height = height_;
+    frame.stride = stride_;
+    frame.whole = whole_;
+    frame.changedRuns = changed_;
+    return frame;
+}
+
+void CpuPicture::clearChanges()
+{
+    for (const std::uint32_t chunk : changed_)
+        changedBits_[chunk / 64] = 0;
+    changed_.clear();
+    whole_ = false;
+}

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "ShownImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+long long areaOf(const PixelRect& r) { return static_cast<long long>(r.width) * r.height; }
+
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b)
+{
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return PixelRect{x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+}  // namespace
+
+void ShownImage::add(const RasterFrame& frame)
+{
+    if (frame.width != width_ || frame.height != height_ || frame.stride != stride_) {
+        width_ = frame.width;
+        height_ = frame.height;
+        stride_ = frame.stride;
+        whole_ = true;
+        runs_.clear();
+        const std::size_t runCount = static_cast<std::size_t>(stride_ / RasterFrame::kRunLength) * height_;
+        runSeen_.assign((runCount + 63) / 64, 0);
+        tileColumns_ = (width_ + kTileWidth - 1) / kTileWidth;
+        tileRows_ = (height_ + kTileHeight - 1) / kTileHeight;
+        tiles_.assign(static_cast<std::size_t>(tileColumns_) * tileRows_, 0);
+    }
+    pixels_ = frame.pixels;
+    if (frame.whole)
+        whole_ = true;
+    if (whole_) {
+        // Everything goes anyway: the runs are not worth keeping.
+        for (const std::uint32_t run : runs_)
+            runSeen_[run / 64] = 0;
+        runs_.clear();
+        return;
+    }
+    for (const std::uint32_t run : frame.changedRuns) {
+        std::uint64_t& word = runSeen_[run / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (run % 64);
+        if (word & bit)
+            continue;
+        word |= bit;
+        runs_.push_back(run);
+    }
+}
+
+void ShownImage::setOverlay(Overlay slot, QImage image, QPoint at)
+{
+    if (!image.isNull() && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    overlays_[slot] = Placed{std::move(image), at};
+    overlaysMoved_ = true;
+}
+
+PixelRect ShownImage::clipped(const Placed& overlay) const
+{
+    if (overlay.image.isNull())
+        return PixelRect{};
+    const int left = std::max(0, overlay.at.x()), top = std::max(0, overlay.at.y());
+    const int right = std::min(width_, overlay.at.x() + overlay.image.width());
+    const int bottom = std::min(height_, overlay.at.y() + overlay.image.height());
+    if (right <= left || bottom <= top)
+        return PixelRect{};
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+void ShownImage::copyRect(PixelRect r, std::uint8_t* target, std::ptrdiff_t stride) const
+{
+    for (int row = r.y; row < r.y + r.height; ++row)
+        std::memcpy(target + row * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+                    pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + r.x, static_cast<std::size_t>(r.width) * 4);
+}
+
+void ShownImage::drawOverlay(const Placed& overlay, std::uint8_t* target, std::ptrdiff_t stride) const
+{
+    const PixelRect r = clipped(overlay);
+    for (int row = r.y; row < r.y + r.height; ++row)
+        std::memcpy(target + row * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+                    overlay.image.constScanLine(row - overlay.at.y()) + (r.x - overlay.at.x()) * 4,
+                    static_cast<std::size_t>(r.width) * 4);
+}
+
+std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t stride, bool fresh)
+{
+    std::vector<PixelRect> rects;
+    if (!pixels_ || width_ <= 0 || height_ <= 0)
+        return rects;
+    const bool everything = whole_ || fresh;
+    if (everything) {
+        copyRect(PixelRect{0, 0, width_, height_}, target, stride);
+        rects.push_back(PixelRect{0, 0, width_, height_});
+        for (const std::uint32_t run : runs_)
+            runSeen_[run / 64] = 0;
+        runs_.clear();
+        whole_ = false;
+    } else {
+        const int runsPerRow = stride_ / RasterFrame::kRunLength;
+        for (const std::uint32_t run : runs_) {
+            runSeen_[run / 64] = 0;
+            const int row = static_cast<int>(run / static_cast<std::uint32_t>(runsPerRow));
+            const int x = static_cast<int>(run % static_cast<std::uint32_t>(runsPerRow)) * RasterFrame::kRunLength;
+            if (x >= width_ || row >= height_)
+                continue;
+            const int count = std::min(RasterFrame::kRunLength, width_ - x);
+            std::memcpy(target + row * stride + static_cast<std::ptrdiff_t>(x) * 4,
+                        pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x, static_cast<std::size_t>(count) * 4);
+            tiles_[static_cast<std::size_t>(row / kTileHeight) * tileColumns_ + x / kTileWidth] = 1;
+        }
+        runs_.clear();
+        rects = rectsOfTiles();
+        // Where an overlay stood, the picture shows again.
+        for (const PixelRect& r : shownOverlays_)
+            if (r.width > 0) {
+                copyRect(r, target, stride);
+                rects.push_back(r);
+            }
+    }
+    for (int slot = 0; slot < kOverlays; ++slot) {
+        drawOverlay(overlays_[slot], target, stride);
+        shownOverlays_[slot] = clipped(overlays_[slot]);
+        if (shownOverlays_[slot].width > 0 && !everything)
+            rects.push_back(shownOverlays_[slot]);
+    }
+    overlaysMoved_ = false;
+    return rects;
+}
+
+std::vector<PixelRect> ShownImage::rectsOfTiles()
+{
+    // One span a row of tiles (a gap would have to be wider than the
+    // widest screen to be worth a request of its own), and the spans of
+    // neighbouring rows joined while that adds less than a request is worth.
+    std::vector<PixelRect> rects;
+    std::optional<PixelRect> open;
+    for (int tileRow = 0; tileRow < tileRows_; ++tileRow) {
+        std::uint8_t* row = &tiles_[static_cast<std::size_t>(tileRow) * tileColumns_];
+        int first = -1, last = -1;
+        for (int column = 0; column < tileColumns_; ++column)
+            if (row[column]) {
+                row[column] = 0;
+                if (first < 0)
+                    first = column;
+                last = column;
+            }
+        if (first < 0)
+            continue;
+        const int top = tileRow * kTileHeight;
+        const int left = first * kTileWidth;
+        const PixelRect span{left, top, std::min(width_, (last + 1) * kTileWidth) - left,
+                             std::min(height_, top + kTileHeight) - top};
+        if (open) {
+            const PixelRect joined = boundingBox(*open, span);
+            if (areaOf(joined) - areaOf(*open) - areaOf(span) < kPixelsPerRequest) {
+                open = joined;
+                continue;
+            }
+            rects.push_back(*open);
+        }
+        open = span;
+    }
+    if (open)
+        rects.push_back(*open);
+    return rects;
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "PixelRect.h"
+#include "RasterFrame.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <array>
+#include <optional>
+#include <cstdint>
+#include <vector>
+
+// Keeps what a display shows in step with a picture kept in memory, at the
+// cost of what changed: a surface hands it each frame (add), and when the
+// display can take a new picture it brings the display's image up to date
+// (apply) and learns which rectangles to send.
+//
+// Small images stand over the picture without being part of it (the
+// marker over erased trails, the frames-per-second box): each is drawn
+// whole at every apply, and where one stood the picture is shown again.
+//
+// What is sent costs the display server per request and per pixel: the
+// changed runs are gathered into 64 x 16 tiles and the tiles into a few
+// rectangles, joined while that adds fewer than kPixelsPerRequest pixels.
+class ShownImage {
+public:
+    enum Overlay { kViewOverlay, kHostOverlay, kOverlays };
+    static constexpr int kTileWidth = 64;
+    static constexpr int kTileHeight = 16;
+    static constexpr long long kPixelsPerRequest = 65536;
+
+    // Takes a frame's changes; its pixels must stay valid until apply().
+    void add(const RasterFrame& frame);
+    // The image of `slot` with its top-left corner at `at` (device pixels,
+    // top-left origin), shown from the next apply(); a null image takes it
+    // away.
+    void setOverlay(Overlay slot, QImage image, QPoint at);
+    // Shows everything again at the next apply() (the display lost it).
+    void addWhole() { whole_ = true; }
+    bool pending() const { return whole_ || !runs_.empty() || overlaysMoved_; }
+
+    // Copies what changed since the last apply() into `target` (the
+    // display's image, of the picture's size, 32 bits a pixel, `stride`
+    // bytes a row): all of it when `fresh` (its content is unknown). The
+    // rectangles to send, top-left origin.
+    std::vector<PixelRect> apply(std::uint8_t* target, std::ptrdiff_t stride, bool fresh);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    struct Placed {
+        QImage image;
+        QPoint at;
+    };
+    void copyRect(PixelRect r, std::uint8_t* target, std::ptrdiff_t stride) const;
+    void drawOverlay(const Placed& overlay, std::uint8_t* target, std::ptrdiff_t stride) const;
+    PixelRect clipped(const Placed& overlay) const;
+    std::vector<PixelRect> rectsOfTiles();
+
+    const std::uint32_t* pixels_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    int tileColumns_ = 0;
+    int tileRows_ = 0;
+    bool whole_ = true;
+    std::vector<std::uint32_t> runs_;
+    std::vector<std::uint64_t> runSeen_;
+    std::vector<std::uint8_t> tiles_;
+    std::array<Placed, kOverlays> overlays_;
+    std::array<PixelRect, kOverlays> shownOverlays_{};
+    bool overlaysMoved_ = false;
+};

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "ShownImage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// A picture of odd size (rows padded to whole runs) that random frames
+// change here and there, with overlays that come, move and go: after each
+// apply the display's image is the picture with the overlays over it, and
+// every pixel that changed on the display lies in a rectangle sent.
+TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
+{
+    constexpr int kWidth = 203, kHeight = 77, kStride = 208;
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> picture(std::size_t(kStride) * kHeight, 0xff000000u);
+    std::vector<std::uint32_t> display(std::size_t(kWidth) * kHeight, 0xff123456u);
+    const std::ptrdiff_t displayStride = kWidth * 4;
+    ShownImage shown;
+    QImage marker(5, 5, QImage::Format_RGB32);
+    marker.fill(Qt::white);
+    QImage box(30, 12, QImage::Format_ARGB32);
+    box.fill(Qt::black);
+
+    for (int frame = 0; frame < 200; ++frame) {
+        SCOPED_TRACE(frame);
+        std::vector<std::uint32_t> changed;
+        const int changes = frame == 0 ? 0 : int(random() % 40);
+        for (int i = 0; i < changes; ++i) {
+            const int row = int(random() % kHeight), x = int(random() % kWidth);
+            picture[std::size_t(row) * kStride + x] = 0xff000000u | (random() & 0xffffff);
+            changed.push_back(std::uint32_t((row * kStride + x) / RasterFrame::kRunLength));
+        }
+        RasterFrame f{picture.data(), kWidth, kHeight, kStride, frame == 0, changed};
+        shown.add(f);
+        const QPoint markerAt(int(random() % (kWidth + 10)) - 5, int(random() % (kHeight + 10)) - 5);
+        if (frame % 7 == 3)
+            shown.setOverlay(ShownImage::kViewOverlay, QImage(), QPoint());
+        else
+            shown.setOverlay(ShownImage::kViewOverlay, marker, markerAt);
+        if (frame == 50)
+            shown.setOverlay(ShownImage::kHostOverlay, box, QPoint(4, kHeight - 16));
+
+        const std::vector<std::uint32_t> before = display;
+        const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), displayStride, frame == 0);
+        EXPECT_LE(rects.size(), 8u);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::uint32_t want = picture[std::size_t(y) * kStride + x];
+                const bool onMarker = frame % 7 != 3 && x >= markerAt.x() && x < markerAt.x() + 5 &&
+                                      y >= markerAt.y() && y < markerAt.y() + 5;
+                // The host's box over the view's marker.
+                if (onMarker)
+                    want = 0xffffffffu;
+                if (frame >= 50 && x >= 4 && x < 34 && y >= kHeight - 16 && y < kHeight - 4)
+                    want = 0xff000000u;
+                const std::uint32_t got = display[std::size_t(y) * kWidth + x];
+                ASSERT_EQ(got & 0xffffff, want & 0xffffff) << x << "," << y;
+                if (got != before[std::size_t(y) * kWidth + x]) {
+                    bool sent = false;
+                    for (const PixelRect& r : rects)
+                        sent |= x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                    ASSERT_TRUE(sent) << "changed but not sent: " << x << "," << y;
+                }
+            }
+    }
+}
+
+// Changes spread over a screen go out in a few large rectangles, not one a
+// tile; a frame that changed nothing sends nothing.
+TEST(ShownImageTest, ScatteredChangesGoOutInFewRectangles)
+{
+    constexpr int kWidth = 1920, kHeight = 1080;
+    std::vector<std::uint32_t> picture(std::size_t(kWidth) * kHeight, 0xff000000u);
+    std::vector<std::uint32_t> display(picture.size());
+    ShownImage shown;
+    shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}});
+    shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
+    std::mt19937 random(9);
+    std::vector<std::uint32_t> changed;
+    for (int i = 0; i < 3600; ++i) {
+        const int x = 600 + int(random() % 700), y = 300 + int(random() % 500);
+        changed.push_back(std::uint32_t((y * kWidth + x) / RasterFrame::kRunLength));
+    }
+    shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, changed});
+    const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false);
+    EXPECT_GE(rects.size(), 1u);
+    EXPECT_LE(rects.size(), 4u);
+    shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, {}});
+    EXPECT_FALSE(shown.pending());
+    EXPECT_TRUE(shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false).empty());
+}
+
+}  // namespace
