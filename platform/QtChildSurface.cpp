@@ -186,8 +186,11 @@ void QtChildSurface::present()
         store_->resize(window_->size());
         fresh = true;
     }
-    const QRect whole(QPoint(0, 0), window_->size());
-    store_->beginPaint(QRegion(whole));
+    // On X11 the region lets Qt wait until the server has read what the
+    // last flush sent from shared memory. On Wayland Qt clears the region it
+    // is given to transparent, where only what changed is written: it gets
+    // none (the buffer it hands out holds the last picture all the same).
+    store_->beginPaint(onX11_ ? QRegion(QRect(QPoint(0, 0), window_->size())) : QRegion());
     QPaintDevice* device = store_->paintDevice();
     if (!device || device->devType() != QInternal::Image) {
         store_->endPaint();

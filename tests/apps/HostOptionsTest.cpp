@@ -113,6 +113,27 @@ TEST(HostOptions, BadInputNamesTheValueAndWhatIsAccepted)
     }
 }
 
+TEST(HostOptions, TheRendererIsAutoUnlessChosen)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        PictureRenderer renderer;
+    };
+    const Case cases[] = {
+        {{}, PictureRenderer::Auto},
+        {{"--renderer", "auto"}, PictureRenderer::Auto},
+        {{"-renderer", "gl"}, PictureRenderer::GL},
+        {{"--renderer=cpu", "-root"}, PictureRenderer::Memory},
+        {{"--record", "d", "--frames", "2", "--renderer", "gl"}, PictureRenderer::GL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        const ParseResult r = parse(c.arguments, nullptr);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.renderer, c.renderer);
+    }
+}
+
 TEST(HostOptions, SettingsForARunTakeEitherSpellingAndTheirBounds)
 {
     struct Case {
@@ -132,6 +153,8 @@ TEST(HostOptions, SettingsForARunTakeEitherSpellingAndTheirBounds)
         {{"--record", "d", "--frames", "1", "-trail-type", "erased", "-trail-length", "5", "-path", "rose", "-petals", "7"},
          {0, 5, 1, 7}},
         {{"-root", "-trail-type", "erased"}, {0, std::nullopt, std::nullopt, std::nullopt}},
+        {{"--proportions", "true"}, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1}},
+        {{"-proportions=stretched"}, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
@@ -162,6 +185,10 @@ TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
         {{"--petals", "21"}, "bad value '21' for --petals: expected a whole number from 0 to 20"},
         {{"-petals", " 3"}, "bad value ' 3' for -petals: expected a whole number from 0 to 20"},
         {{"--petals"}, "option --petals needs a value: a whole number from 0 to 20"},
+        {{"--proportions", "square"}, "bad value 'square' for --proportions: expected stretched or true"},
+        {{"--renderer", "vulkan"}, "bad value 'vulkan' for --renderer: expected auto, gl or cpu"},
+        {{"-renderer", "GL"}, "bad value 'GL' for -renderer: expected auto, gl or cpu"},
+        {{"--renderer"}, "option --renderer needs a value: auto, gl or cpu"},
         {{"--delay", "-1"}, "bad value '-1' for --delay: expected a whole number of microseconds from 0 to 10000000"},
         {{"-delay", "10000001"},
          "bad value '10000001' for -delay: expected a whole number of microseconds from 0 to 10000000"},

@@ -453,31 +453,31 @@ TEST_F(HostWindowTest, TheFpsOverlayShowsTheLastSecondsFiguresInTheLowerLeftCorn
     using namespace std::chrono_literals;
     FpsOverlay::Clock::time_point now{};
     std::chrono::nanoseconds cpu{};
-    // Five frames a quarter second apart, half of it spent on the CPU.
-    for (int frame = 0; frame <= 4; ++frame) {
+    // A second of 100 frames, half of it spent on the CPU: nothing is shown
+    // before it ends.
+    for (int frame = 0; frame <= 100; ++frame) {
         overlay.drawOver(view, now, cpu);
         view.animateOneFrame();
-        if (frame < 4) {
+        if (frame < 100) {
             EXPECT_TRUE(overlay.text().isEmpty());
             EXPECT_TRUE(overlay.boxSize().isEmpty());
         }
-        now += 250ms;
-        cpu += 125ms;
+        now += 10ms;
+        cpu += 5ms;
     }
-    EXPECT_EQ(overlay.text(), QStringLiteral("4.0 FPS\nCPU 50.0%"));
+    EXPECT_EQ(overlay.text(), QStringLiteral("100.0 FPS\nCPU 50.0%"));
     const QSize wide = overlay.boxSize();
     ASSERT_FALSE(wide.isEmpty());
 
-    // Then a second of 100 frames at 5%: a narrower box.
-    for (int frame = 0; frame < 100; ++frame) {
+    // Then a second of four frames at 5%: a narrower box.
+    now += 240ms;
+    for (int frame = 0; frame < 4; ++frame) {
         overlay.drawOver(view, now, cpu);
         view.animateOneFrame();
-        now += 10ms;
-        cpu += 500us;
+        now += 250ms;
+        cpu += 15ms;
     }
-    overlay.drawOver(view, now, cpu);
-    view.animateOneFrame();
-    EXPECT_EQ(overlay.text(), QStringLiteral("100.0 FPS\nCPU 5.0%"));
+    EXPECT_EQ(overlay.text(), QStringLiteral("4.0 FPS\nCPU 5.0%"));
     const QSize box = overlay.boxSize();
     ASSERT_LT(box.width(), wide.width());
 
