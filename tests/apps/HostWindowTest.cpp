@@ -289,6 +289,41 @@ TEST_F(HostWindowTest, WindowIdDrawsIntoAForeignWindow)
     }
 }
 
+// With Mesa's drivers hidden from its loader there is no GL at all: the
+// picture in memory still draws the animation, and only a GL asked for by
+// name is refused, in a line that says what draws without one.
+TEST_F(HostWindowTest, WithoutAGLDriverTheAnimationStillShows)
+{
+    QTemporaryDir noDrivers;
+    ASSERT_TRUE(noDrivers.isValid());
+    struct Case {
+        const char* renderer;
+        int status;
+    };
+    const Case cases[] = {{"auto", 0}, {"cpu", 0}, {"gl", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        XTestWindow foreign(300, 200, 320, 240);
+        ASSERT_TRUE(foreign.valid());
+        QProcess program;
+        QProcessEnvironment environment = programEnvironment(config.path());
+        environment.insert("LIBGL_DRIVERS_PATH", noDrivers.path());
+        environment.insert("__EGL_VENDOR_LIBRARY_DIRS", noDrivers.path());
+        program.setProcessEnvironment(environment);
+        program.start(TESMORA_BINARY, {"--seed", "2", "--frames", "30", "--renderer", c.renderer, "-window-id",
+                                       QString::fromStdString(foreign.idText())});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), c.status) << errors.toStdString();
+        if (c.status == 0) {
+            EXPECT_GT(foreign.litPixels(), 0u);
+        } else {
+            EXPECT_TRUE(errors.contains(QStringLiteral("tesmora: --renderer gl: no OpenGL context"))) << errors.toStdString();
+            EXPECT_EQ(foreign.litPixels(), 0u);
+        }
+    }
+}
+
 TEST_F(HostWindowTest, AWindowIdThatCannotBeDrawnIntoIsAUsageError)
 {
     XTestWindow inputOnly(10, 10, 200, 100, XTestWindow::Kind::InputOnlyWindow);
