@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The frame step as the host runs it, off-screen on llvmpipe: one
-// animateOneFrame() and the wait for the rasteriser threads. CPU time counts
-// every thread of the process, so "cpu/frame" x 45 is the share of one core
-// the animation takes at 45 frames a second.
+// The frame step as the host runs it, off-screen: one animateOneFrame()
+// with the picture in memory, or in the GL (llvmpipe) with the wait for its
+// rasteriser threads; both bring a display's image in memory up to date.
+// CPU time counts every thread of the process, so "cpu/frame" x 45 is the
+// share of one core the animation takes at 45 frames a second.
 #include "FreedMemory.h"
 #include "HeadlessChildSurface.h"
 #include "ScreenSaverDefaults.h"
@@ -24,8 +25,8 @@ double processCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Args: width, height, trail type, light frame (1, as the host runs it) or
-// the plain one (0: the whole view faded under a quad, smoothed points).
+// Args: width, height, trail type, picture in memory (2), or in the GL with
+// the light frame (1) or the plain one (0: smoothed points, every one sent).
 void BM_FrameStep(benchmark::State& state)
 {
     keepFreedMemory();  // as tesmora does
@@ -42,7 +43,8 @@ void BM_FrameStep(benchmark::State& state)
     }
     srandom(1);
     const Size size{static_cast<float>(state.range(0)), static_cast<float>(state.range(1))};
-    TesmoraView view(Rect{Point{}, size}, false, HeadlessChildSurface::factory());
+    const PictureRenderer renderer = state.range(3) == 2 ? PictureRenderer::Memory : PictureRenderer::GL;
+    TesmoraView view(Rect{Point{}, size}, false, HeadlessChildSurface::factory(renderer));
     view.lightFrame = state.range(3) != 0;
     view.setFrameSize(size);
     view.startAnimation();
@@ -54,7 +56,8 @@ void BM_FrameStep(benchmark::State& state)
     for (auto _ : state) {
         const double before = processCpuSeconds();
         view.animateOneFrame();
-        glFinish();
+        if (renderer == PictureRenderer::GL)
+            glFinish();
         cpu += processCpuSeconds() - before;
     }
     state.counters["cpu/frame ms"] = benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
@@ -66,7 +69,10 @@ void BM_FrameStep(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FrameStep)
-    ->ArgNames({"w", "h", "trail", "light"})
+    ->ArgNames({"w", "h", "trail", "picture"})
+    ->Args({1920, 1080, 1, 2})
+    ->Args({1920, 1080, 0, 2})
+    ->Args({3840, 2160, 1, 2})
     ->Args({1920, 1080, 1, 1})
     ->Args({1920, 1080, 1, 0})
     ->Args({1920, 1080, 0, 1})

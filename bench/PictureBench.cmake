@@ -1,2 +1,2 @@
 # SPDX-License-Identifier: MIT
-tesmora_bench(picture_bench SOURCES PictureBench.cpp LIBS tesmora_platform)
+tesmora_bench(picture_bench SOURCES PictureBench.cpp LIBS tesmora_module Qt6::Gui)

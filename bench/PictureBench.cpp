@@ -1,210 +1,110 @@
 // SPDX-License-Identifier: MIT
-// What keeping and fading the picture costs on llvmpipe, one frame's GL
-// work at 1920x1080: the fade over a quarter of the view in tile bands and
-// 8192 plain points, with the choices the light frame was made from.
+// Where a frame of the picture kept in memory spends its time at
+// 1920x1080, stage by stage, as the view runs them: the engine's points
+// (computed and sifted, no GL), drawing them into the picture, the veil
+// over the chunks that still hold light (fading trails), and bringing a
+// display's image up to date (the copy into the backing store; the server's
+// own copy is not here: bench/window-share.sh measures it).
 //
-// Where the picture lives: the window's own buffer (what the desktop
-// window does: its back buffer, never swapped), a framebuffer object
-// copied to the window buffer each frame (what a surface that must swap,
-// on Wayland, has to do), or a window buffer with a depth buffer (a
-// per-pixel timer the fade could have kept there). How stalled pixels step
-// on to black: a constant-colour subtraction, or a copy of the picture and
-// a textured minimum with it.
-//
-// "cpu/frame ms" counts every thread of the process (llvmpipe rasterises on
-// several); times 4.5 it is the percentage of a core at 45 frames a second.
-#define GL_GLEXT_PROTOTYPES
-#include "HeadlessGLSurface.h"
+// Counters are milliseconds a frame; times 4.5 they are the percentage of a
+// core at 45 frames a second.
+#include "CpuPicture.h"
+#include "Julia.h"
+#include "ParameterWalk.h"
+#include "ShownImage.h"
+#include "ViewMapping.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
-#include <EGL/egl.h>
-
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using Clock = std::chrono::steady_clock;
 
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// A quarter of the view in 64-unit bands, as the lit tiles of a run are.
-std::vector<GLint> bands()
-{
-    std::vector<GLint> quads;
-    for (int y = 64; y < 1024; y += 64)
-        for (int x : {256, 1024}) {
-            const int w = 240;
-            quads.insert(quads.end(), {x, y, x + w, y, x + w, y + 64, x, y + 64});
-        }
-    return quads;
-}
+std::uint32_t level(std::uint32_t byte) { return (byte * 255u + 128u) >> 8; }
 
-// 8192 points in the bands, where a frame's set lies.
-std::vector<GLint> points()
+// Args: trail type (0 erased, 1 fading), trail length, veil path (0
+// portable, 1 the widest the CPU has).
+void BM_MemoryFrame(benchmark::State& state)
 {
-    std::vector<GLint> xy;
-    std::srand(3);
-    for (int i = 0; i < 8192; ++i) {
-        xy.push_back((i % 2 ? 256 : 1024) + std::rand() % 240);
-        xy.push_back(64 + std::rand() % 960);
-    }
-    return xy;
-}
+    constexpr int kWidth = 1920, kHeight = 1080;
+    const auto trailType = static_cast<std::uint32_t>(state.range(0));
+    const auto length = static_cast<std::uint32_t>(state.range(1));
+    srandom(3);
+    Julia engine;
+    auto colorizer = std::make_unique<Colorizer>();
+    colorizer->initRandomColors();
+    engine.setColorizer(std::move(colorizer));
+    if (trailType == 0)
+        engine.initTrailsWithLength(length);
+    engine.drawsWithGL = false;
+    engine.opaqueSquarePoints = true;
+    const Size size{kWidth, kHeight};
+    ViewMapping::of(size, 0).applyTo(engine);
+    CpuPicture picture;
+    picture.reset(kWidth, kHeight);
+    picture.setVeil(trailType == 1 ? length : 0);
+    if (state.range(2) == 0)
+        picture.setVeilPath(portableVeilPath());
+    ShownImage shown;
+    QImage display(kWidth, kHeight, QImage::Format_RGB32);
+    PlanePoint c{0, 0};
+    std::uint32_t frame = 0;
+    double points = 0, draw = 0, veil = 0, show = 0;
+    std::size_t lit = 0;
 
-void drawArray(const std::vector<GLint>& xy, GLenum mode)
-{
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_INT, 0, xy.data());
-    glDrawArrays(mode, 0, static_cast<GLsizei>(xy.size() / 2));
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void project()
-{
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kWidth, 0, kHeight, 0, 1);
-    glEnable(GL_BLEND);
-    glPointSize(2.0f);
-}
-
-void fadeAndDraw(const std::vector<GLint>& quads, const std::vector<GLint>& xy)
-{
-    glBlendColor(0, 0, 0, 0.05f);
-    glBlendFunc(GL_ZERO, GL_ONE_MINUS_CONSTANT_ALPHA);
-    drawArray(quads, GL_QUADS);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor3f(0.6f, 0.3f, 0.8f);
-    drawArray(xy, GL_POINTS);
-}
-
-template <class Frame> void timeFrames(benchmark::State& state, Frame frame)
-{
-    for (int i = 0; i < 10; ++i)
-        frame();
-    glFinish();
-    double cpu = 0;
-    for (auto _ : state) {
-        const double before = processCpuSeconds();
-        frame();
-        glFinish();
-        cpu += processCpuSeconds() - before;
-    }
-    state.counters["cpu/frame ms"] = benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
-}
-
-std::unique_ptr<HeadlessGLSurface> surfaceOrSkip(benchmark::State& state, int depthBits)
-{
-    std::string error;
-    auto surface = HeadlessGLSurface::create(kWidth, kHeight, &error, depthBits);
-    if (!surface)
-        state.SkipWithError(error.c_str());
-    return surface;
-}
-
-// Arg: 0 the window's buffer, 1 a framebuffer object copied to it, 2 the
-// window's buffer with a depth buffer.
-void BM_PictureIn(benchmark::State& state)
-{
-    const int where = static_cast<int>(state.range(0));
-    auto surface = surfaceOrSkip(state, where == 2 ? 24 : 0);
-    if (!surface)
-        return;
-    project();
-    GLuint texture = 0, framebuffer = 0;
-    if (where == 1) {
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    }
-    const auto quads = bands();
-    const auto xy = points();
-    timeFrames(state, [&] {
-        fadeAndDraw(quads, xy);
-        if (where != 1)
-            return;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        for (std::size_t i = 0; i < quads.size(); i += 8)
-            glBlitFramebuffer(quads[i], quads[i + 1], quads[i + 4], quads[i + 5], quads[i], quads[i + 1], quads[i + 4],
-                              quads[i + 5], GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    });
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-}
-
-// Arg: 0 a constant-colour subtraction, 1 a copy and a textured minimum,
-// over the same bands, after the fade and the points.
-void BM_FloorStep(benchmark::State& state)
-{
-    auto surface = surfaceOrSkip(state, 0);
-    if (!surface)
-        return;
-    project();
-    const auto quads = bands();
-    const auto xy = points();
-    std::vector<GLfloat> texels;
-    for (std::size_t i = 0; i < quads.size(); i += 2)
-        texels.insert(texels.end(), {static_cast<GLfloat>(quads[i]) / kWidth, static_cast<GLfloat>(quads[i + 1]) / kHeight});
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const bool textured = state.range(0) == 1;
-    timeFrames(state, [&] {
-        if (textured)
-            for (std::size_t i = 0; i < quads.size(); i += 8)
-                glCopyTexSubImage2D(GL_TEXTURE_2D, 0, quads[i], quads[i + 1], quads[i], quads[i + 1], 240, 64);
-        fadeAndDraw(quads, xy);
-        if (!textured) {
-            glColor3ub(1, 1, 1);
-            glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-            glBlendFunc(GL_ONE, GL_ONE);
-            drawArray(quads, GL_QUADS);
-        } else {
-            const GLfloat oneLevel[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 0};
-            glEnable(GL_TEXTURE_2D);
-            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, oneLevel);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_SUBTRACT);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
-            glBlendEquation(GL_MIN);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 0, texels.data());
-            drawArray(quads, GL_QUADS);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glDisable(GL_TEXTURE_2D);
-        }
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    });
-    glDeleteTextures(1, &texture);
+    auto step = [&] {
+        auto start = Clock::now();
+        c = walkParameter(frame, 0, 2, c);
+        engine.juliaAtPointWithReal(c.x, c.y);
+        engine.juliaInvWithSize(size, frame);
+        points += since(start);
+        start = Clock::now();
+        const std::uint32_t word = engine.frameColorWord(frame);
+        const std::uint32_t colour = level(word >> 24) << 16 | level((word >> 16) & 255) << 8 | level((word >> 8) & 255);
+        for (const PixelPoint& p : engine.sentErasedPoints())
+            picture.fill(PixelRect{p.column - 1, p.row - 1, 2, 2}, 0, frame);
+        for (const PixelPoint& p : engine.sentFramePoints())
+            picture.fill(PixelRect{p.column - 1, p.row - 1, 2, 2}, colour, frame);
+        draw += since(start);
+        start = Clock::now();
+        picture.veil(frame);
+        veil += since(start);
+        start = Clock::now();
+        shown.add(picture.frame());
+        shown.apply(display.bits(), display.bytesPerLine(), false);
+        picture.clearChanges();
+        show += since(start);
+        lit += picture.litChunks();
+        ++frame;
+    };
+    // Past the first frames, whose sets are small, into a typical stretch.
+    for (int i = 0; i < 300; ++i)
+        step();
+    points = draw = veil = show = 0;
+    lit = 0;
+    for (auto _ : state)
+        step();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["points ms"] = points / frames;
+    state.counters["draw ms"] = draw / frames;
+    state.counters["veil ms"] = veil / frames;
+    state.counters["show ms"] = show / frames;
+    state.counters["lit chunks"] = static_cast<double>(lit) / frames;
 }
 
 }  // namespace
 
-BENCHMARK(BM_PictureIn)->ArgName("window0_fbo1_depth2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FloorStep)->ArgName("subtract0_textured1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemoryFrame)
+    ->ArgNames({"trail", "length", "wide"})
+    ->Args({0, 20, 1})
+    ->Args({1, 20, 1})
+    ->Args({1, 20, 0})
+    ->Args({1, 200, 1})
+    ->Unit(benchmark::kMillisecond);
