@@ -56,6 +56,15 @@ static inline typename VeilVectors<Lanes>::Vector factorsOf(const std::uint32_t*
 }
 
 template <int Lanes>
+static inline bool anyLane(typename VeilVectors<Lanes>::Mask mask)
+{
+    std::int32_t any = 0;
+    for (int lane = 0; lane < Lanes; ++lane)
+        any |= mask[lane];
+    return any != 0;
+}
+
+template <int Lanes>
 static inline void veilChunksWith(const VeilInput& input, const std::uint32_t* chunks, std::size_t count,
                                   std::uint8_t* states)
 {
@@ -83,17 +92,20 @@ static inline void veilChunksWith(const VeilInput& input, const std::uint32_t* c
             const Vector green = (((colour >> 8) & 255u) * factor + 32768u) >> 16;
             const Vector blue = ((colour & 255u) * factor + 32768u) >> 16;
             const Vector shown = 0xff000000u | (red << 16) | (green << 8) | blue;
-            changed |= shown != before;
-            lit |= young & (colour != 0u);
-            colour = young ? colour : Vector{};
-            std::memcpy(input.shown + at, &shown, sizeof shown);
-            std::memcpy(input.colour + at, &colour, sizeof colour);
+            const Mask differs = shown != before;
+            const Mask alive = young & (colour != 0u);
+            changed |= differs;
+            lit |= alive;
+            // Written only where something changed: most chunks keep their
+            // colours, and the writes are half of the memory traffic.
+            if (anyLane<Lanes>(differs))
+                std::memcpy(input.shown + at, &shown, sizeof shown);
+            if (anyLane<Lanes>(~young & (colour != 0u))) {
+                colour = young ? colour : Vector{};
+                std::memcpy(input.colour + at, &colour, sizeof colour);
+            }
         }
-        std::int32_t anyChanged = 0, anyLit = 0;
-        for (int lane = 0; lane < Lanes; ++lane) {
-            anyChanged |= changed[lane];
-            anyLit |= lit[lane];
-        }
-        states[c] = static_cast<std::uint8_t>((anyChanged ? kChunkChanged : 0) | (anyLit ? kChunkLit : 0));
+        states[c] = static_cast<std::uint8_t>((anyLane<Lanes>(changed) ? kChunkChanged : 0) |
+                                              (anyLane<Lanes>(lit) ? kChunkLit : 0));
     }
 }

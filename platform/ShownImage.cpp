@@ -100,11 +100,23 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
         runs_.clear();
         whole_ = false;
     } else {
-        const int runsPerRow = stride_ / RasterFrame::kRunLength;
+        const auto runsPerRow = static_cast<std::uint32_t>(stride_ / RasterFrame::kRunLength);
+        // Runs mostly come in order (the veil visits the picture row by
+        // row): the row is followed, not divided out, for each.
+        std::uint32_t rowFirst = 0;
+        int row = 0;
         for (const std::uint32_t run : runs_) {
             runSeen_[run / 64] = 0;
-            const int row = static_cast<int>(run / static_cast<std::uint32_t>(runsPerRow));
-            const int x = static_cast<int>(run % static_cast<std::uint32_t>(runsPerRow)) * RasterFrame::kRunLength;
+            if (run < rowFirst || run >= rowFirst + runsPerRow) {
+                if (run >= rowFirst + runsPerRow && run < rowFirst + 2 * runsPerRow) {
+                    ++row;
+                    rowFirst += runsPerRow;
+                } else {
+                    row = static_cast<int>(run / runsPerRow);
+                    rowFirst = static_cast<std::uint32_t>(row) * runsPerRow;
+                }
+            }
+            const int x = static_cast<int>(run - rowFirst) * RasterFrame::kRunLength;
             if (x >= width_ || row >= height_)
                 continue;
             const int count = std::min(RasterFrame::kRunLength, width_ - x);
