@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "HugePageAllocator.h"
 #include "PixelRect.h"
 #include "RasterFrame.h"
 #include "VeilLanes.h"
@@ -70,9 +71,11 @@ private:
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;  // a whole number of chunks
-    std::vector<std::uint32_t> shown_;
-    std::vector<std::uint32_t> colour_;
-    std::vector<std::uint16_t> drawnAt_;
+    template <class T>
+    using Pixels = std::vector<T, HugePageAllocator<T>>;
+    Pixels<std::uint32_t> shown_;
+    Pixels<std::uint32_t> colour_;
+    Pixels<std::uint16_t> drawnAt_;
     std::vector<std::uint64_t> litBits_;
     std::vector<std::uint64_t> changedBits_;
     std::vector<std::uint32_t> changed_;
