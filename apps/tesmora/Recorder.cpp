@@ -26,7 +26,7 @@ double processCpuMilliseconds()
 // is closed (a full disk gave empty pictures and a report of success), so
 // the picture is encoded in memory and written through OutputFile, which
 // checks every write, the flush and the close.
-bool writePicture(HeadlessChildSurface& surface, const std::string& path, std::string* error)
+bool writePicture(HeadlessChildSurface& surface, const std::string& path, RecordReport* report, std::string* error)
 {
     const std::vector<std::uint8_t> pixels = surface.readPixels();
     const QImage image(pixels.data(), surface.pixelWidth(), surface.pixelHeight(), surface.pixelWidth() * 4,
@@ -43,6 +43,8 @@ bool writePicture(HeadlessChildSurface& surface, const std::string& path, std::s
         *error = "cannot write '" + path + "': " + file.error();
         return false;
     }
+    if (report->ownerNote.empty())
+        report->ownerNote = file.note();
     return true;
 }
 
@@ -91,7 +93,7 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
 
         if ((frame + 1) % options.every == 0) {
             const std::string path = recordedPicturePath(options.recordDirectory, frame);
-            if (!writePicture(*surface, path, error))
+            if (!writePicture(*surface, path, report, error))
                 return false;
             ++report->picturesWritten;
         }

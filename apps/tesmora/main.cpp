@@ -50,7 +50,10 @@ int runRecord(const HostOptions& options)
     removeOutputsOnSignals();
     RecordReport report;
     std::string error;
-    if (!recordFrames(options, &report, &error)) {
+    const bool recorded = recordFrames(options, &report, &error);
+    if (!report.ownerNote.empty())
+        std::fprintf(stderr, "tesmora: %s\n", report.ownerNote.c_str());
+    if (!recorded) {
         std::fprintf(stderr, "tesmora: %s\n", error.c_str());
         return 1;
     }

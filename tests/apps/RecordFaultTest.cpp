@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ProgramRun.h"
+#include "WritingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,10 +237,18 @@ TEST_F(RecordFaultTest, AFullDiskEndsWithTheReasonAndKeepsWhatWasWhole)
     }
 }
 
-TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePicturesAndEndsWith128PlusItsNumber)
+// SIGINT, SIGTERM and SIGHUP end the program through its handler; any other
+// signal, SIGKILL above all, ends it where it stands, and the picture on its
+// way must still leave nothing behind.
+TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePictures)
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signalNumber);
+    const struct {
+        int signalNumber;
+        bool handled;  // exit status 128 + the signal's number
+    } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true},
+                 {SIGKILL, false}, {SIGUSR1, false}, {SIGPIPE, false}, {SIGALRM, false}};
+    for (const auto& [signalNumber, handled] : cases) {
+        SCOPED_TRACE(strsignal(signalNumber));
         const QString directory = output.path() + "/signal-" + QString::number(signalNumber);
         ASSERT_NO_FATAL_FAILURE(putOlderPictures(directory, 40));
         QProcess program;
@@ -248,8 +257,8 @@ TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePicturesAndEndsWith128PlusItsNumbe
         ASSERT_TRUE(program.waitForStarted());
 
         // The signal is meant to come while a picture is written: once the
-        // first is whole, as soon as a temporary file shows (or after a
-        // while without one).
+        // first is whole, as soon as the next one has bytes (or after a
+        // while without).
         const QString first = directory + "/tesmora-000000.png";
         auto firstReplaced = [&] {
             QFile file(first);
@@ -258,16 +267,18 @@ TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePicturesAndEndsWith128PlusItsNumbe
         while (program.state() == QProcess::Running && !firstReplaced())
             QThread::msleep(1);
         ASSERT_TRUE(firstReplaced()) << program.readAllStandardError().toStdString();
-        auto writing = [&] {
-            return !QDir(directory, ".tesmora-*", QDir::NoSort, QDir::Files | QDir::Hidden).entryList().isEmpty();
-        };
-        for (int poll = 0; poll < 4000 && !writing(); ++poll)
+        const auto pid = static_cast<pid_t>(program.processId());
+        for (int poll = 0; poll < 4000 && !writesInto(pid, directory.toStdString()); ++poll)
             QThread::usleep(250);
-        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+        ::kill(pid, signalNumber);
         ASSERT_TRUE(program.waitForFinished(30000));
 
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 128 + signalNumber);
+        if (handled) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 128 + signalNumber);
+        } else {
+            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        }
         const Contents after = contentsOf(directory);
         EXPECT_TRUE(after.other.isEmpty()) << after.other.join(", ").toStdString();
         EXPECT_GE(after.whole, 1);
