@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ScreenSaverDefaults.h"
 
-#include "OutputFile.h"
 #include "IniText.h"
+#include "OutputFile.h"
+#include "UserDirectories.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +22,10 @@ std::string& directoryOverride()
     static std::string directory;
     return directory;
 }
+
+// What a FIFO, a device or a socket where the file should be is called,
+// when it is read and when it is to be written alike.
+constexpr const char* kNotRegular = "not a regular file";
 
 // Far beyond any store this module writes; a larger file is not one of its.
 constexpr off_t kLargestFile = 1 << 20;
@@ -45,7 +49,7 @@ std::string ScreenSaverDefaults::storageDirectory()
 {
     if (!directoryOverride().empty())
         return directoryOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    return configDirectory();
 }
 
 ScreenSaverDefaults ScreenSaverDefaults::defaultsForModuleWithName(std::string_view moduleName)
@@ -71,7 +75,7 @@ void ScreenSaverDefaults::load()
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        readError_ = "not a regular file";
+        readError_ = kNotRegular;
         return;
     }
     if (info.st_size > kLargestFile) {
@@ -108,6 +112,8 @@ void ScreenSaverDefaults::load()
         return;
     }
     values_.clear();
+    text_ = std::move(bytes);
+    mode_ = info.st_mode;
     for (auto& [key, text] : *read)
         values_.emplace(key, Value(std::move(text)));
 }
@@ -171,9 +177,27 @@ bool ScreenSaverDefaults::synchronize(Overwrite overwrite)
         return false;
     }
     // Not QSaveFile: it commits a file cut short by a partial write, and
-    // replaces a link with a file.
-    if (!writeFileAtomically(path_, text, &writeError_))
+    // replaces a link with a file. A FIFO is refused rather than opened: the
+    // open would wait for a reader that never comes.
+    if (!writeFileAtomically(path_, text, &writeError_, OutputFile::Accept::RegularFile))
         return false;
     readError_.clear();
+    text_ = std::move(text);
     return true;
+}
+
+std::string ScreenSaverDefaults::copyPath() const { return path_ + ".bak"; }
+
+bool ScreenSaverDefaults::keepCopy()
+{
+    writeError_.clear();
+    OutputFile copy;
+    bool ok = copy.open(copyPath(), OutputFile::Accept::RegularFile);
+    // The copy is as private as the file it keeps.
+    if (ok)
+        copy.setMode(mode_);
+    ok = ok && copy.write(text_) && copy.commit();
+    if (!ok)
+        writeError_ = copy.error();
+    return ok;
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -573,6 +575,26 @@ TEST_F(ConfigureSheetTest, AnOkThatCannotSaveSaysWhereAndWhyAndTheViewFollowsAll
     // The next opening starts without the old failure.
     ASSERT_EQ(view->configureSheet(), sheet);
     EXPECT_EQ(view->configureSheetSaveError(), "");
+}
+
+TEST_F(ConfigureSheetTest, AStoreThatIsNoRegularFileIsRefusedAtOnce)
+{
+    // A FIFO with no reader: an open for writing would wait for one for
+    // ever, and the sheet's OK with it.
+    const QString path = storeDir.filePath(QStringLiteral("Tesmora.ini"));
+    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    auto view = makeView();
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    sheet->show();
+    click(sheet, "IBtrailTypeRow0");
+    click(sheet, "okButton");
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(view->trailType, 0u);
+    EXPECT_EQ(view->configureSheetSaveError(), path.toStdString() + ": not a regular file");
+    struct stat info{};
+    ASSERT_EQ(::lstat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace
