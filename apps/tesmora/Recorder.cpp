@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -48,6 +51,23 @@ bool writePicture(HeadlessChildSurface& surface, const std::string& path, Record
     return true;
 }
 
+// A directory name that is a symbolic link to nothing, itself or on the way
+// to it: mkdir says "File exists", which tells the user nothing. Empty when
+// no such link stands in the way. (A link that loops, the system names.)
+std::string danglingLinkOn(const std::filesystem::path& directory)
+{
+    for (std::filesystem::path at = directory; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+        struct stat info{};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(at.c_str(), &info) == 0 ||
+            errno != ENOENT)
+            continue;
+        std::error_code failed;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, failed);
+        return "'" + at.string() + "' is a symbolic link to '" + target.string() + "', which does not exist";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string recordedPicturePath(const std::string& directory, std::uint32_t frame)
@@ -62,7 +82,9 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
     std::error_code failed;
     std::filesystem::create_directories(options.recordDirectory, failed);
     if (failed) {
-        *error = "cannot create the directory '" + options.recordDirectory + "': " + failed.message();
+        const std::string dangling = failed == std::errc::file_exists ? danglingLinkOn(options.recordDirectory) : "";
+        *error = "cannot create the directory '" + options.recordDirectory + "': " +
+                 (dangling.empty() ? failed.message() : dangling);
         return false;
     }
     std::string why;

@@ -57,10 +57,11 @@ int runRecord(const HostOptions& options)
         std::fprintf(stderr, "tesmora: %s\n", error.c_str());
         return 1;
     }
-    std::printf("tesmora: %zu frames of %dx%d, %u pictures in %s; frame step median %.2f ms wall, %.2f ms cpu\n",
-                static_cast<std::size_t>(report.wallMilliseconds.count()), options.width, options.height,
-                report.picturesWritten, options.recordDirectory.c_str(), report.wallMilliseconds.median(),
-                report.cpuMilliseconds.median());
+    const auto frames = static_cast<std::size_t>(report.wallMilliseconds.count());
+    std::printf("tesmora: %zu frame%s of %dx%d, %u picture%s in %s; frame step median %.2f ms wall, %.2f ms cpu\n",
+                frames, frames == 1 ? "" : "s", options.width, options.height, report.picturesWritten,
+                report.picturesWritten == 1 ? "" : "s", options.recordDirectory.c_str(),
+                report.wallMilliseconds.median(), report.cpuMilliseconds.median());
     return 0;
 }
 

@@ -144,6 +144,14 @@ TEST_F(RecordFaultTest, AWriteRefusedEndsAtOnceWithTheReasonAndKeepsOlderPicture
              makeUnwritable(out + "/closed");
          },
          asUnprivilegedUser(), "cannot create the directory '" + out + "/closed/rec': Permission denied", 0},
+        {"a link to nothing where the directory would be", out + "/dangling",
+         [&] { ASSERT_EQ(::symlink("nowhere", QString(out + "/dangling").toLocal8Bit().constData()), 0); }, {},
+         "cannot create the directory '" + out + "/dangling': '" + out +
+             "/dangling' is a symbolic link to 'nowhere', which does not exist",
+         0},
+        {"a link that loops where the directory would be", out + "/loop",
+         [&] { ASSERT_EQ(::symlink("loop", QString(out + "/loop").toLocal8Bit().constData()), 0); }, {},
+         "cannot create the directory '" + out + "/loop': Too many levels of symbolic links", 0},
         {"a file where the directory would be", out + "/plain",
          [&] {
              QFile file(out + "/plain");
