@@ -138,6 +138,11 @@ TEST_F(DisplayFailureTest, NoDisplayEndsWithOneLineAndStatusTwoNeverQtsAbort)
          "the Wayland display 'tesmora-test-0'"},
         {"QT_QPA_PLATFORM=wayland with no compositor", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=wayland"},
          "the Wayland display 'wayland-0'"},
+        // libwayland says so itself, straight to standard error, at each try.
+        {"no XDG_RUNTIME_DIR", {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM=wayland"},
+         "the Wayland display 'wayland-0'"},
+        {"a relative XDG_RUNTIME_DIR", {"DISPLAY", "WAYLAND_DISPLAY=w", "XDG_RUNTIME_DIR=run", "QT_QPA_PLATFORM"},
+         "the Wayland display 'w'"},
         {"a platform Qt does not have (qt6-wayland missing, say)", {"QT_QPA_PLATFORM=nowhere"},
          "Qt's platform 'nowhere' (Qt's platform plugin 'nowhere' is not installed)"},
     };
