@@ -56,7 +56,9 @@ public:
     ~ResettingDisplay()
     {
         if (thread_.joinable()) {
-            ::write(stop_[1], "x", 1);
+            // A pipe of its own with room to spare: the byte always goes.
+            const ssize_t wrote = ::write(stop_[1], "x", 1);
+            static_cast<void>(wrote);
             thread_.join();
         }
         for (int fd : {listener_, stop_[0], stop_[1]})
