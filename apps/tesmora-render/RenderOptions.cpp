@@ -1,22 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "RenderOptions.h"
 
+#include "CommandLine.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
-#include <set>
 
 namespace {
 
 template <class T>
 bool wholeNumber(std::string_view s, T& out)
 {
-    if (s.empty() || s.front() == '+' || s.front() == '-')
+    const auto value = parseWholeNumber(s);
+    if (!value || *value > std::numeric_limits<T>::max())
         return false;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
+    out = static_cast<T>(*value);
+    return true;
 }
 
 // A decimal number. One too small for a double is 0 (it underflows, as any
@@ -94,12 +97,6 @@ bool parseWindow(std::string_view s, RenderOptions& o)
     return true;
 }
 
-bool parseStretch(std::string_view, RenderOptions& o)
-{
-    o.stretch = true;
-    return true;
-}
-
 bool parseThreads(std::string_view s, RenderOptions& o)
 {
     return wholeNumber(s, o.threads) && o.threads >= 1 && o.threads <= kMaxThreads;
@@ -112,10 +109,12 @@ bool parseCompression(std::string_view s, RenderOptions& o)
 
 bool parseSize(std::string_view s, RenderOptions& o)
 {
-    const auto x = s.find('x');
-    return x != std::string_view::npos && wholeNumber(s.substr(0, x), o.width) &&
-           wholeNumber(s.substr(x + 1), o.height) && o.width >= 1 && o.width <= kMaxSide && o.height >= 1 &&
-           o.height <= kMaxSide;
+    const auto size = parsePixelSize(s, kMaxSide);
+    if (!size)
+        return false;
+    o.width = size->width;
+    o.height = size->height;
+    return true;
 }
 
 bool parseMaxIter(std::string_view s, RenderOptions& o)
@@ -145,39 +144,36 @@ bool parseOutput(std::string_view s, RenderOptions& o)
     return true;
 }
 
-struct Option {
+// An option that takes a value, and how its value lands in the options.
+struct ValueOption {
+    CommandOption option;
     bool (*parse)(std::string_view, RenderOptions&);
-    const char* accepted;  // null: a switch, which takes no value
 };
 
-const std::map<std::string_view, Option>& options()
+const std::vector<ValueOption>& valueOptions()
 {
-    static const std::map<std::string_view, Option> table{
-        {"--c", {parseC, "RE,IM: two finite numbers separated by a comma, such as -0.8,0.156"}},
-        {"--size", {parseSize, "WIDTHxHEIGHT: whole numbers from 1 to 65536, such as 1920x1080"}},
-        {"--max-iter", {parseMaxIter, "a whole number from 1 to 2147483647"}},
-        {"--mode", {parseMode, "one of block, scanline, smooth, guess, timed"}},
-        {"--seed", {parseSeed, "a whole number from 0 to 4294967295"}},
-        {"-o", {parseOutput, "a file name"}},
-        {"--output", {parseOutput, "a file name"}},
-        {"--center", {parseCenter, "X,Y: two finite numbers separated by a comma, such as -0.75,0.1"}},
-        {"--zoom", {parseZoom, "a finite number greater than 0, such as 250"}},
-        {"--window", {parseWindow, "XMIN,XMAX,YMIN,YMAX: four finite numbers separated by commas"}},
-        {"--stretch", {parseStretch, nullptr}},
-        {"--threads", {parseThreads, "a whole number from 1 to 256"}},
-        {"--compression", {parseCompression, "a whole number from 0 (none) to 9 (smallest)"}},
+    static const std::vector<ValueOption> table{
+        {{{"c"}, "RE,IM: two finite numbers separated by a comma, such as -0.8,0.156"}, parseC},
+        {{{"size"}, "WIDTHxHEIGHT: whole numbers from 1 to 65536, such as 1920x1080"}, parseSize},
+        {{{"max-iter"}, "a whole number from 1 to 2147483647"}, parseMaxIter},
+        {{{"mode"}, "one of block, scanline, smooth, guess, timed"}, parseMode},
+        {{{"seed"}, "a whole number from 0 to 4294967295"}, parseSeed},
+        {{{"output", "o"}, "a file name"}, parseOutput},
+        {{{"center"}, "X,Y: two finite numbers separated by a comma, such as -0.75,0.1"}, parseCenter},
+        {{{"zoom"}, "a finite number greater than 0, such as 250"}, parseZoom},
+        {{{"window"}, "XMIN,XMAX,YMIN,YMAX: four finite numbers separated by commas"}, parseWindow},
+        {{{"threads"}, "a whole number from 1 to 256"}, parseThreads},
+        {{{"compression"}, "a whole number from 0 (none) to 9 (smallest)"}, parseCompression},
     };
     return table;
 }
 
-// Whether a word is an option of this program, with or without "=value".
-bool isOption(std::string_view word)
+std::vector<CommandOption> renderCommandOptions()
 {
-    if (word == "--help" || word == "-h")
-        return true;
-    if (word.starts_with("--"))
-        word = word.substr(0, word.find('='));
-    return options().contains(word);
+    std::vector<CommandOption> options{{{"help", "h"}, ""}, {{"version"}, ""}, {{"stretch"}, ""}};
+    for (const ValueOption& each : valueOptions())
+        options.push_back(each.option);
+    return options;
 }
 
 }  // namespace
@@ -185,56 +181,32 @@ bool isOption(std::string_view word)
 std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args, std::string& error)
 {
     RenderOptions o;
-    std::set<std::string_view> seen;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        const auto it = options().find(name);
-        if (it == options().end()) {
-            error = "unknown option '" + std::string(arg) + "'; accepted: --c, --size, --max-iter, --mode, --center, "
-                    "--zoom, --window, --stretch, --threads, --compression, --seed, -o/--output, --help";
-            return std::nullopt;
-        }
-        seen.insert(it->first);
-        if (!it->second.accepted) {
-            if (value) {
-                error = std::string(name) + " takes no value";
-                return std::nullopt;
-            }
-            it->second.parse({}, o);
-            continue;
-        }
-        if (!value) {
-            // An option where the value should be means the value was left
-            // out; taking the option as the value would blame what follows.
-            if (i + 1 == args.size() || isOption(args[i + 1])) {
-                error = std::string(name) + " needs a value: " + it->second.accepted;
-                return std::nullopt;
-            }
-            value = args[++i];
-        }
-        if (!it->second.parse(*value, o)) {
-            error = "bad " + std::string(name) + " '" + std::string(*value) + "': expected " + it->second.accepted;
-            return std::nullopt;
+    CommandLine line("tesmora-render", renderCommandOptions());
+    if (line.parse(args)) {
+        for (const ValueOption& each : valueOptions()) {
+            const std::string& name = each.option.names.front();
+            if (const auto text = line.value(name); text && !each.parse(*text, o))
+                line.failValue(name, *text);
         }
     }
-    if (seen.contains("--window")) {
-        for (const char* other : {"--center", "--zoom", "--stretch"})
-            if (seen.contains(other)) {
-                error = std::string("--window names the whole view; it cannot be combined with ") + other;
-                return std::nullopt;
-            }
+    o.help = line.isSet("help");
+    o.version = line.isSet("version");
+    o.stretch = line.isSet("stretch");
+    if (!line.failed() && line.isSet("window")) {
+        for (const char* other : {"center", "zoom", "stretch"})
+            if (line.isSet(other))
+                line.fail("--window names the whole view; it cannot be combined with " + line.spelled(other));
+    }
+    if (line.failed()) {
+        error = line.error();
+        return std::nullopt;
     }
     return o;
+}
+
+std::string renderVersion()
+{
+    return "tesmora-render " TESMORA_VERSION "\n" + std::string(kLicenceLine) + "\n";
 }
 
 std::string renderUsage()
@@ -278,13 +250,15 @@ std::string renderUsage()
            "  -o, --output FILE  where to write the PNG image (default julia.png); a file there\n"
            "                     is replaced only once the new image is complete\n"
            "  -h, --help         show this help and exit\n"
+           "  --version          show the version and the licence, and exit\n"
            "\n"
            "Standard output stays empty. Standard error carries any error or warning, the\n"
            "smooth mode's line \"XW SPAN WIDTH\" (the window's width, the span of a sample row,\n"
            "the width in pixels), the timed mode's line \"Nanoseconds Taken: N\", and, on a\n"
            "terminal, a progress line for renders that take more than a second.\n"
            "\n"
-           "Options also take the form --name=value. Exit status: 0 written, 1 the image could\n"
-           "not be made or written, 2 bad command line, 128 + N ended by signal N (the file\n"
-           "being written is removed).\n";
+           "Options take one dash or two (-size 640x480), and a value as the next word or\n"
+           "after '=' (--size=640x480); switches take no value. Exit status: 0 written, 1 the\n"
+           "image could not be made or written, 2 bad command line, 128 + N ended by signal N\n"
+           "(the file being written is removed).\n";
 }

@@ -34,6 +34,7 @@ struct RenderOptions {
     std::uint32_t threads = 0;
     int compression = 1;
     bool help = false;
+    bool version = false;
 };
 
 inline constexpr std::uint32_t kMaxSide = 65536;
@@ -45,3 +46,5 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
 
 // What --help prints.
 std::string renderUsage();
+// What --version prints: the name, the version and the licence.
+std::string renderVersion();

@@ -71,6 +71,10 @@ int main(int argc, char** argv)
         std::fputs(renderUsage().c_str(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::fputs(renderVersion().c_str(), stdout);
+        return 0;
+    }
     const auto view = resolveView(o, error);
     if (!view) {
         std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());

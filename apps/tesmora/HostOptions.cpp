@@ -1,74 +1,52 @@
 // SPDX-License-Identifier: MIT
 #include "HostOptions.h"
 
+#include "CommandLine.h"
+
+#include <cctype>
 #include <charconv>
 #include <limits>
 
 namespace {
 
-constexpr int kMaxSide = 8192;
+constexpr std::uint32_t kMaxSide = 8192;
 constexpr std::uint32_t kMaxFrames = 100'000'000;
+// X11 resource ids have 29 bits; 0 is no window at all.
+constexpr std::uint64_t kMaxWindowId = 0x1fffffff;
+constexpr const char* kWindowIdAccepted =
+    "a window id from 1 to 0x1fffffff, in decimal or as 0x followed by hex digits";
 
-std::optional<std::uint64_t> parseUnsigned(const std::string& text, int base)
+std::vector<CommandOption> hostOptions()
 {
-    if (text.empty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
-}
-
-struct Parser {
-    const std::vector<std::string>& arguments;
-    std::size_t next = 0;
-    std::string error;
-
-    bool fail(std::string message)
-    {
-        if (error.empty())
-            error = std::move(message);
-        return false;
-    }
-
-    // The value of an option given as "--name value" or "--name=value".
-    std::optional<std::string> valueOf(const std::string& name, std::optional<std::string> inlineValue)
-    {
-        if (inlineValue)
-            return inlineValue;
-        if (next >= arguments.size()) {
-            fail("option " + name + " needs a value");
-            return std::nullopt;
-        }
-        return arguments[next++];
-    }
-
-    std::optional<std::uint32_t> number(const std::string& name, const std::string& text, std::uint64_t low,
-                                        std::uint64_t high, const char* accepted)
-    {
-        auto value = parseUnsigned(text, 10);
-        if (!value || *value < low || *value > high) {
-            fail("bad value '" + text + "' for " + name + ": expected " + accepted);
-            return std::nullopt;
-        }
-        return static_cast<std::uint32_t>(*value);
-    }
-};
-
-bool parseSize(const std::string& text, int* width, int* height)
-{
-    const auto cross = text.find_first_of("xX");
-    if (cross == std::string::npos)
-        return false;
-    auto w = parseUnsigned(text.substr(0, cross), 10);
-    auto h = parseUnsigned(text.substr(cross + 1), 10);
-    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide)
-        return false;
-    *width = static_cast<int>(*w);
-    *height = static_cast<int>(*h);
-    return true;
+    std::vector<CommandOption> options{
+        {{"help", "h"}, ""},
+        {{"version"}, ""},
+        {{"fullscreen"}, ""},
+        {{"root"}, ""},
+        {{"window"}, ""},
+        {{"window-id"}, kWindowIdAccepted},
+        {{"record"}, "a directory name"},
+        {{"configure"}, ""},
+        {{"fps"}, ""},
+        {{"no-fps"}, ""},
+        {{"delay"}, "a whole number of microseconds from 0 to 10000000"},
+        {{"seed"}, "a whole number from 0 to 4294967295"},
+        {{"size"}, "WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide)},
+        {{"frames"}, "a whole number from 1 to 100000000"},
+        {{"every"}, "a whole number from 1 to 100000000"},
+        {{"display"}, "an X display name such as :0"},
+        // What other hacks take and xscreensaver's lines may carry: a
+        // colour map, a visual, a monochrome screen and two hacks side by
+        // side have no meaning for a true-colour GL view.
+        {{"install"}, ""},
+        {{"noinstall"}, ""},
+        {{"mono"}, ""},
+        {{"pair"}, ""},
+        {{"visual"}, "a visual's name or id"},
+    };
+    for (const IntegerSetting& setting : kIntegerSettings)
+        options.push_back({{std::string(setting.option)}, setting.accepted()});
+    return options;
 }
 
 }  // namespace
@@ -76,12 +54,16 @@ bool parseSize(const std::string& text, int* width, int* height)
 std::optional<std::uint64_t> parseWindowId(const std::string& text)
 {
     std::optional<std::uint64_t> id;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        id = parseUnsigned(text.substr(2), 16);
-    else
-        id = parseUnsigned(text, 10);
-    // X11 ids are 29 bits; 0 is no window at all.
-    if (!id || *id == 0 || *id > 0x1fffffffu)
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data() + 2, end, value, 16);
+        if (ec == std::errc() && ptr == end && std::isxdigit(static_cast<unsigned char>(text[2])))
+            id = value;
+    } else {
+        id = parseWholeNumber(text);
+    }
+    if (!id || *id == 0 || *id > kMaxWindowId)
         return std::nullopt;
     return id;
 }
@@ -90,120 +72,79 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
 {
     ParseResult result;
     HostOptions& o = result.options;
-    Parser p{arguments, 0, {}};
-    bool fullscreen = false, root = false, record = false, configure = false, help = false, version = false;
-    bool settingsGiven = false, displayOnlyGiven = false;
-    std::optional<std::uint64_t> windowId;
-    bool everyGiven = false;
-
-    while (p.next < arguments.size() && p.error.empty()) {
-        std::string argument = arguments[p.next++];
-        std::optional<std::string> inlineValue;
-        if (argument.rfind("--", 0) == 0) {
-            const auto equals = argument.find('=');
-            if (equals != std::string::npos) {
-                inlineValue = argument.substr(equals + 1);
-                argument.resize(equals);
-            }
-        }
-        // xscreensaver spells its options with one dash or two.
-        std::string name = argument;
-        if (name.rfind("--", 0) != 0 && name.rfind("-", 0) == 0 && name.size() > 2)
-            name = "-" + name;
-
-        const IntegerSetting* setting = nullptr;
-        for (const IntegerSetting& each : kIntegerSettings)
-            if (name.size() > 2 && std::string_view(name).substr(2) == each.option)
-                setting = &each;
-
-        if (name == "--help" || name == "-h") {
-            help = true;
-        } else if (name == "--version") {
-            version = true;
-        } else if (setting) {
-            auto text = p.valueOf(argument, inlineValue);
-            if (!text)
-                break;
-            const std::optional<std::int32_t> value = setting->parse(*text);
-            if (!value)
-                p.fail("bad value '" + *text + "' for " + argument + ": expected " + setting->accepted());
-            o.settings[static_cast<std::size_t>(setting - kIntegerSettings.data())] = value;
-            settingsGiven = true;
-        } else if (name == "--fps") {
-            o.fps = true;
-            displayOnlyGiven = true;
-        } else if (name == "--delay") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (text)
-                o.delayMicroseconds = p.number(argument, *text, 0, kMaxDelayMicroseconds,
-                                               "a whole number of microseconds from 0 to 10000000");
-            displayOnlyGiven = true;
-        } else if (name == "--fullscreen") {
-            fullscreen = true;
-        } else if (name == "--root") {
-            root = true;
-        } else if (name == "--configure") {
-            configure = true;
-        } else if (name == "--window-id") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (!text)
-                break;
-            windowId = parseWindowId(*text);
-            if (!windowId)
-                p.fail("bad window id '" + *text + "' for " + argument +
-                       ": expected a decimal number or 0x followed by hex digits");
-        } else if (name == "--record") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (!text)
-                break;
-            if (text->empty())
-                p.fail("--record needs a directory name");
-            record = true;
-            o.recordDirectory = *text;
-        } else if (name == "--frames") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (text)
-                o.frames = p.number(argument, *text, 1, kMaxFrames, "a whole number from 1 to 100000000");
-        } else if (name == "--every") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (text) {
-                auto every = p.number(argument, *text, 1, kMaxFrames, "a whole number from 1 to 100000000");
-                if (every)
-                    o.every = *every;
-                everyGiven = true;
-            }
-        } else if (name == "--size") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (text && !parseSize(*text, &o.width, &o.height))
-                p.fail("bad size '" + *text + "' for --size: expected WIDTHxHEIGHT, each from 1 to " +
-                       std::to_string(kMaxSide));
-            o.sizeGiven = true;
-        } else if (name == "--seed") {
-            auto text = p.valueOf(argument, inlineValue);
-            if (text)
-                o.seed = p.number(argument, *text, 0, std::numeric_limits<std::uint32_t>::max(),
-                                  "a whole number from 0 to 4294967295");
-        } else {
-            p.fail("unknown option '" + argument + "': see tesmora --help");
-        }
-    }
-    if (!p.error.empty()) {
-        result.error = p.error;
+    CommandLine line("tesmora", hostOptions());
+    if (!line.parse(arguments)) {
+        result.error = line.error();
         return result;
     }
 
-    if (help) {
+    bool settingsGiven = false;
+    for (std::size_t i = 0; i < kIntegerSettings.size(); ++i) {
+        const std::string_view name = kIntegerSettings[i].option;
+        if (const auto text = line.value(name)) {
+            o.settings[i] = kIntegerSettings[i].parse(*text);
+            if (!o.settings[i])
+                line.failValue(name, *text);
+            settingsGiven = true;
+        }
+    }
+    // xscreensaver's lines may say -fps and -no-fps both: the later holds.
+    o.fps = line.isSet("fps") && line.position("fps") > line.position("no-fps");
+    if (line.isSet("delay"))
+        o.delayMicroseconds = line.wholeNumber("delay", 0, kMaxDelayMicroseconds);
+    if (line.isSet("seed"))
+        o.seed = line.wholeNumber("seed", 0, std::numeric_limits<std::uint32_t>::max());
+    if (line.isSet("frames"))
+        o.frames = line.wholeNumber("frames", 1, kMaxFrames);
+    if (const auto every = line.wholeNumber("every", 1, kMaxFrames))
+        o.every = static_cast<std::uint32_t>(*every);
+    if (const auto text = line.value("size")) {
+        const auto size = parsePixelSize(*text, kMaxSide);
+        if (size) {
+            o.width = static_cast<int>(size->width);
+            o.height = static_cast<int>(size->height);
+        } else {
+            line.failValue("size", *text);
+        }
+        o.sizeGiven = true;
+    }
+    std::optional<std::uint64_t> windowId;
+    if (const auto text = line.value("window-id")) {
+        windowId = parseWindowId(*text);
+        if (!windowId)
+            line.failValue("window-id", *text);
+    }
+    if (const auto text = line.value("record")) {
+        if (text->empty())
+            line.failValue("record", *text);
+        o.recordDirectory = *text;
+    }
+    if (const auto text = line.value("display")) {
+        if (text->empty())
+            line.failValue("display", *text);
+        o.display = *text;
+    }
+    if (line.failed()) {
+        result.error = line.error();
+        return result;
+    }
+
+    if (line.isSet("help")) {
         o.mode = HostOptions::Mode::Help;
         return result;
     }
-    if (version) {
+    if (line.isSet("version")) {
         o.mode = HostOptions::Mode::Version;
         return result;
     }
-    const bool hack = root || windowId.has_value();
-    const int modes = int(fullscreen) + int(hack) + int(record) + int(configure);
+    const bool fullscreen = line.isSet("fullscreen"), record = line.isSet("record"),
+               configure = line.isSet("configure"), window = line.isSet("window");
+    const bool hack = line.isSet("root") || windowId.has_value();
+    const bool displayOnlyGiven = line.isSet("fps") || line.isSet("delay");
+    const int modes = int(fullscreen) + int(hack) + int(record) + int(configure) + int(window);
     if (modes > 1) {
-        result.error = "conflicting options: choose one of --fullscreen, --root/--window-id, --record, --configure";
+        result.error =
+            "conflicting options: choose one of -window, --fullscreen, --root/--window-id, --record, --configure";
         return result;
     }
     if (record && displayOnlyGiven) {
@@ -216,13 +157,11 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
     }
     if (record) {
         o.mode = HostOptions::Mode::Record;
-        if (!o.frames) {
+        if (!o.frames)
             result.error = "--record needs --frames N, a whole number from 1 to 100000000";
-            return result;
-        }
         return result;
     }
-    if (everyGiven) {
+    if (line.isSet("every")) {
         result.error = "--every applies only to --record DIR --frames N";
         return result;
     }
@@ -234,7 +173,7 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
         o.mode = HostOptions::Mode::Fullscreen;
         return result;
     }
-    if (hack || (environmentWindow && *environmentWindow)) {
+    if (!window && (hack || (environmentWindow && *environmentWindow))) {
         o.mode = HostOptions::Mode::Hack;
         if (windowId) {
             o.windowId = windowId;
@@ -242,7 +181,7 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
             o.windowId = parseWindowId(environmentWindow);
             if (!o.windowId)
                 result.error = std::string("bad window id '") + environmentWindow +
-                               "' in XSCREENSAVER_WINDOW: expected a decimal number or 0x followed by hex digits";
+                               "' in XSCREENSAVER_WINDOW: expected " + kWindowIdAccepted;
         }
         return result;
     }
@@ -287,7 +226,7 @@ std::string settingsUsage()
 
 }  // namespace
 
-const char* hostVersion() { return "tesmora " TESMORA_VERSION; }
+std::string hostVersion() { return "tesmora " TESMORA_VERSION "\n" + std::string(kLicenceLine) + "\n"; }
 
 std::string hostUsage()
 {
@@ -312,8 +251,10 @@ Modes (choose one; the default is a resizable window):
   --configure            open the settings dialog over a preview that
                          follows it; exit status 0 when OK saved the
                          settings, 1 otherwise
+  -window                the resizable window, even where
+                         XSCREENSAVER_WINDOW is set
   -h, --help             show this text
-  --version              show the version
+  --version              show the version and the licence
 
 Settings for this run only (the stored settings stay as they are, and those
 not given here hold):
@@ -321,7 +262,7 @@ not given here hold):
            R"(
 Options:
   --fps                  show the frames per second and the CPU load in a
-                         corner
+                         corner; -no-fps does not (the later of the two holds)
   --delay MICROSECONDS   time between frames, 0 to 10000000 (default 22222,
                          1/45 s)
   --seed N               seed the random numbers with N (0 to 4294967295) so
@@ -329,7 +270,12 @@ Options:
   --size WxH             window or picture size, each side 1 to 8192
                          (default 800x600)
   --frames N             in a window: end after N frames
-Options take one dash or two (-trail-length 40), and --name=value.
+  -display DISPLAY       the X display to use instead of $DISPLAY
+  -install, -noinstall, -mono, -pair, -visual VISUAL
+                         what other hacks take; accepted so that their
+                         command lines work here, and not used
+Options take one dash or two (-trail-length 40), and a value as the next
+word or after '=' (--trail-length=40); switches take no value.
 
 In the window, press s or use the context menu's "Settings..." to change the
 trails and the path; Esc or q ends the program. Settings live in

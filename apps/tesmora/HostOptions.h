@@ -35,6 +35,9 @@ struct HostOptions {
     bool sizeGiven = false;
     std::string recordDirectory;
 
+    // -display: the X display instead of $DISPLAY.
+    std::optional<std::string> display;
+
     // Hack mode: the window to draw into; none with -root and no
     // XSCREENSAVER_WINDOW means the root window.
     std::optional<std::uint64_t> windowId;
@@ -48,9 +51,10 @@ struct ParseResult {
 // `environmentWindow` is XSCREENSAVER_WINDOW as found (nullptr when unset).
 ParseResult parseHostOptions(const std::vector<std::string>& arguments, const char* environmentWindow);
 
-// A window id as xscreensaver gives it: decimal or 0x hexadecimal.
+// A window id as xscreensaver gives it: decimal or 0x hexadecimal, from 1
+// to 0x1fffffff.
 std::optional<std::uint64_t> parseWindowId(const std::string& text);
 
 std::string hostUsage();
-// "tesmora VERSION".
-const char* hostVersion();
+// "tesmora VERSION" and the licence line, each ending in a newline.
+std::string hostVersion();

@@ -187,7 +187,7 @@ int main(int argc, char** argv)
         std::fputs(hostUsage().c_str(), stdout);
         return 0;
     case HostOptions::Mode::Version:
-        std::puts(hostVersion());
+        std::fputs(hostVersion().c_str(), stdout);
         return 0;
     case HostOptions::Mode::Record:
         seedRandom(options);
@@ -201,6 +201,10 @@ int main(int argc, char** argv)
     // (status 141); ignored, the write fails and the connection counts as
     // refused.
     std::signal(SIGPIPE, SIG_IGN);
+    // Everything that connects to X (our own look at xscreensaver's window,
+    // Qt) reads the display from the environment.
+    if (options.display)
+        ::setenv("DISPLAY", options.display->c_str(), 1);
     std::unique_ptr<ForeignWindow> foreign;
     if (options.mode == HostOptions::Mode::Hack) {
         std::string error;
@@ -210,7 +214,11 @@ int main(int argc, char** argv)
     }
 
     seedRandom(options);
-    const auto application = openDesktopApplication(argc, argv, options.mode == HostOptions::Mode::Hack);
+    // The command line is ours alone: Qt would take some of its words for
+    // its own (-display, -visual) a second time.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    const auto application = openDesktopApplication(qtArgc, qtArgv, options.mode == HostOptions::Mode::Hack);
     QApplication& app = *application;
     QApplication::setApplicationName(QStringLiteral("Tesmora"));
     switch (options.mode) {

@@ -240,4 +240,36 @@ TEST_F(DisplayFailureTest, AConnectionTheServerResetsIsTriedAgain)
     }
 }
 
+// -display, as other hacks take it, names the server for every connection
+// the program makes, over DISPLAY.
+TEST_F(DisplayFailureTest, TheDisplayOptionWinsOverTheEnvironment)
+{
+    XServer server;
+    if (!server.number())
+        GTEST_SKIP() << "Xvfb could not be started";
+    const QString real = ":" + QString::number(*server.number());
+    const QString none = ":" + QString::number(unusedDisplay());
+
+    struct Case {
+        const char* name;
+        QStringList environment;
+        QStringList arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"a window, DISPLAY unset", {"DISPLAY"}, {"-display", real}, 0},
+        {"-root, DISPLAY naming no server", {"DISPLAY=" + none}, {"-display", real, "-root"}, 0},
+        {"-display naming no server", {"DISPLAY=" + real}, {"-display", none}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(c.arguments + QStringList{"--frames", "2", "--seed", "1"}, c.environment);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(isOneMessageLine(r.err)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(("'" + none + "'").toUtf8())) << r.err.toStdString();
+        }
+    }
+}
+
 }  // namespace

@@ -95,6 +95,12 @@ TEST(HostOptions, BadInputNamesTheValueAndWhatIsAccepted)
         {{"-window-id", "0xZZ"}, nullptr, "0xZZ"},
         {{"-window-id", "0x"}, nullptr, "0x"},
         {{"-window-id", "99999999999999999999"}, nullptr, "99999999999999999999"},
+        // X11 ids have 29 bits: the message says where they end.
+        {{"-window-id", "0x20000000"}, nullptr, "from 1 to 0x1fffffff"},
+        {{"-window-id", "536870912"}, nullptr, "from 1 to 0x1fffffff"},
+        {{}, "0x20000000", "from 1 to 0x1fffffff"},
+        {{"-window", "--fullscreen"}, nullptr, "conflicting"},
+        {{"-display"}, nullptr, "needs a value"},
         {{}, "bogus", "XSCREENSAVER_WINDOW"},
         {{"--fullscreen", "-root"}, nullptr, "conflicting"},
         {{"--record", "d", "--frames", "2", "--configure"}, nullptr, "conflicting"},
@@ -155,7 +161,7 @@ TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
         {{"--path", "circle"}, "bad value 'circle' for --path: expected lissajous, rose or still"},
         {{"--petals", "21"}, "bad value '21' for --petals: expected a whole number from 0 to 20"},
         {{"-petals", " 3"}, "bad value ' 3' for -petals: expected a whole number from 0 to 20"},
-        {{"--petals"}, "option --petals needs a value"},
+        {{"--petals"}, "option --petals needs a value: a whole number from 0 to 20"},
         {{"--delay", "-1"}, "bad value '-1' for --delay: expected a whole number of microseconds from 0 to 10000000"},
         {{"-delay", "10000001"},
          "bad value '10000001' for -delay: expected a whole number of microseconds from 0 to 10000000"},
@@ -171,6 +177,46 @@ TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
     }
 }
 
+// Lines copied from other hacks' entries in xscreensaver's list carry
+// these; they run here too.
+TEST(HostOptions, WhatOtherHacksTakeIsAccepted)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* environmentWindow;
+        Mode mode;
+        bool fps;
+    };
+    const Case cases[] = {
+        {{"-window"}, nullptr, Mode::Window, false},
+        {{"-window"}, "0x400007", Mode::Window, false},
+        {{"-root", "-install", "-visual", "default", "-mono", "-pair"}, nullptr, Mode::Hack, false},
+        {{"-root", "-noinstall", "--visual=0x21"}, nullptr, Mode::Hack, false},
+        {{"-root", "-fps", "-no-fps"}, nullptr, Mode::Hack, false},
+        {{"-root", "-no-fps", "-fps"}, nullptr, Mode::Hack, true},
+        {{"-no-fps"}, nullptr, Mode::Window, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        const ParseResult r = parse(c.arguments, c.environmentWindow);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.mode, c.mode);
+        EXPECT_EQ(r.options.fps, c.fps);
+    }
+    EXPECT_EQ(parse({"-display", ":7", "-root"}).options.display, ":7");
+    EXPECT_FALSE(parse({"-root"}).options.display.has_value());
+}
+
+TEST(HostOptions, SwitchesTakeNoValue)
+{
+    for (const char* word : {"--fullscreen=no", "-root=1", "--fps=0", "-no-fps=1", "--configure=", "--help=me"}) {
+        SCOPED_TRACE(word);
+        const std::string error = parse({word}).error;
+        const std::string name(std::string_view(word).substr(0, std::string_view(word).find('=')));
+        EXPECT_EQ(error.rfind(name + " takes no value", 0), 0u) << error;
+    }
+}
+
 TEST(HostOptions, FramesPerSecondDelayAndVersion)
 {
     const ParseResult plain = parse({});
@@ -183,6 +229,7 @@ TEST(HostOptions, FramesPerSecondDelayAndVersion)
     EXPECT_EQ(hack.options.delayMicroseconds, 0u);
     EXPECT_EQ(parse({"--delay=10000000"}).options.delayMicroseconds, 10000000u);
     EXPECT_EQ(parse({"--version"}).options.mode, Mode::Version);
+    EXPECT_NE(hostVersion().find("MIT licence"), std::string::npos);
     EXPECT_EQ(parse({"--version", "--help"}).options.mode, Mode::Help);
 }
 

@@ -73,6 +73,7 @@ TEST_F(SettingOptionsProgramTest, BadValuesEndWithOneLineAndStatusTwo)
     const QStringList cases[] = {
         {"--trail-type", "solid"}, {"-trail-length", "0"}, {"--trail-length", "1001"}, {"--path", "line"},
         {"-petals", "-1"},         {"--delay", "x"},       {"--configure", "--petals", "2"},
+        {"--fullscreen=no"},       {"-window-id", "0x20000000"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -84,7 +85,8 @@ TEST_F(SettingOptionsProgramTest, BadValuesEndWithOneLineAndStatusTwo)
     }
     const ProgramRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tesmora " TESMORA_VERSION "\n");
+    EXPECT_EQ(version.out, "tesmora " TESMORA_VERSION "\nMIT licence: you may use, copy, change and pass it on freely; "
+                           "it comes with no warranty.\n");
 }
 
 }  // namespace

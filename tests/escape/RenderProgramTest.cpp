@@ -224,6 +224,23 @@ TEST_F(RenderProgram, HelpNamesEveryOptionWithItsDefault)
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 
+TEST_F(RenderProgram, VersionNamesTheLicence)
+{
+    const Outcome r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("tesmora-render ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("MIT licence"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// Both programs read their command lines alike: one dash or two.
+TEST_F(RenderProgram, OptionsTakeOneDashOrTwo)
+{
+    ASSERT_EQ(run("--size 16x16 --seed 3 -o two.png").status, 0);
+    ASSERT_EQ(run("-size 16x16 -seed=3 -output one.png").status, 0);
+    EXPECT_EQ(slurp(dir / "one.png"), slurp(dir / "two.png"));
+}
+
 TEST_F(RenderProgram, EveryModeWritesTheEnginesPictureAndNothingOnStandardOutput)
 {
     struct Mode {
@@ -335,7 +352,7 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
         {"--max-iter 0", "'0'"},          {"--max-iter 2147483648", "'2147483648'"},
         {"--max-iter ten", "'ten'"},      {"--mode fast", "'fast'"},       {"--seed -1", "'-1'"},
         {"--seed 4294967296", "'4294967296'"}, {"--size", "--size"},       {"--colour red", "'--colour'"},
-        {"-o ''", "bad -o ''"},                {"stray", "'stray'"},
+        {"-o ''", "bad value '' for -o"},      {"stray", "'stray'"},
         {"--zoom 0", "'0'"},                   {"--zoom -2", "'-2'"},      {"--zoom inf", "'inf'"},
         {"--center 1", "'1'"},                 {"--center 1e400,0", "'1e400,0'"},
         {"--window 0,1,0", "'0,1,0'"},         {"--window 0,1,0,1,2", "'0,1,0,1,2'"},
@@ -344,7 +361,8 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
         {"--zoom 1e-39", "beyond single precision's range"},
         {"--window 0,1,0,1 --zoom 2", "cannot be combined with --zoom"},
         {"--center 0,0 --window 0,1,0,1", "cannot be combined with --center"},
-        {"--stretch=yes", "--stretch takes no value"},
+        {"--stretch=yes", "--stretch takes no value"}, {"-stretch=1", "-stretch takes no value"},
+        {"--version=2", "--version takes no value"},
         {"--threads 0", "'0'"},                {"--threads 257", "'257'"},
         {"--compression 10", "'10'"},          {"--compression -1", "'-1'"},
         // A value left out before the next option: the option is named, not

@@ -178,7 +178,7 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
     for (const char* program : {"bin/tesmora", "libexec/xscreensaver/tesmora"}) {
         const ProgramRun version = run(at(program), {"--version"}, QDir::tempPath());
         EXPECT_EQ(version.status, 0) << program;
-        EXPECT_EQ(version.out, "tesmora " TESMORA_VERSION "\n");
+        EXPECT_TRUE(version.out.startsWith("tesmora " TESMORA_VERSION "\n")) << version.out.toStdString();
     }
 
     // xscreensaver's configuration: well-formed, and every command line it
