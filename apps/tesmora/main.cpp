@@ -8,7 +8,9 @@
 #include "Recorder.h"
 #include "SoftwareRasteriser.h"
 #include "TesmoraView.h"
+#include "UserDirectories.h"
 #include "ViewHost.h"
+#include "XscreensaverList.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -63,6 +65,21 @@ int runRecord(const HostOptions& options)
                 report.picturesWritten == 1 ? "" : "s", options.recordDirectory.c_str(),
                 report.wallMilliseconds.median(), report.cpuMilliseconds.median());
     return 0;
+}
+
+int runAddToXscreensaver()
+{
+    const std::string home = homeDirectory();
+    if (home.empty()) {
+        std::fprintf(stderr, "tesmora: cannot tell your home directory: HOME is not set and the user database has "
+                             "no entry for you\n");
+        return 1;
+    }
+    const XscreensaverPlaces places{home + "/.xscreensaver", "/etc/X11/app-defaults/XScreenSaver",
+                                    hackCommand("/proc/self/exe", std::getenv("PATH"))};
+    const ListingOutcome outcome = addToXscreensaver(places);
+    std::fprintf(outcome.status == 0 ? stdout : stderr, "tesmora: %s\n", outcome.message.c_str());
+    return outcome.status;
 }
 
 bool haveGL(const ViewHost::Slot& slot)
@@ -192,6 +209,8 @@ int main(int argc, char** argv)
     case HostOptions::Mode::Record:
         seedRandom(options);
         return runRecord(options);
+    case HostOptions::Mode::AddToXscreensaver:
+        return runAddToXscreensaver();
     default:
         break;
     }

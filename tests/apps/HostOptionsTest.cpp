@@ -38,6 +38,9 @@ TEST(HostOptions, GoodCommandLines)
         {{"--window-id=42"}, nullptr, Mode::Hack},
         {{"--record", "out", "--frames", "3"}, "0x400007", Mode::Record},
         {{"--configure"}, nullptr, Mode::Configure},
+        // xscreensaver's own window in the environment is no call to draw.
+        {{"--add-to-xscreensaver"}, "0x400007", Mode::AddToXscreensaver},
+        {{"-add-to-xscreensaver"}, nullptr, Mode::AddToXscreensaver},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
@@ -104,6 +107,9 @@ TEST(HostOptions, BadInputNamesTheValueAndWhatIsAccepted)
         {{}, "bogus", "XSCREENSAVER_WINDOW"},
         {{"--fullscreen", "-root"}, nullptr, "conflicting"},
         {{"--record", "d", "--frames", "2", "--configure"}, nullptr, "conflicting"},
+        {{"--add-to-xscreensaver", "-root"}, nullptr, "conflicting"},
+        {{"--add-to-xscreensaver", "--trail-type", "erased"}, nullptr, "takes no other option"},
+        {{"--add-to-xscreensaver=yes"}, nullptr, "--add-to-xscreensaver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
