@@ -3,17 +3,11 @@
 
 #include "IniText.h"
 #include "OutputFile.h"
+#include "SmallFile.h"
 #include "UserDirectories.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -23,12 +17,8 @@ std::string& directoryOverride()
     return directory;
 }
 
-// What a FIFO, a device or a socket where the file should be is called,
-// when it is read and when it is to be written alike.
-constexpr const char* kNotRegular = "not a regular file";
-
 // Far beyond any store this module writes; a larger file is not one of its.
-constexpr off_t kLargestFile = 1 << 20;
+constexpr std::size_t kLargestFile = 1 << 20;
 
 // Keys are plain identifiers, so they need no escaping in the file.
 bool isPlainKey(std::string_view key)
@@ -67,45 +57,12 @@ void ScreenSaverDefaults::load()
     // a file whose size and modification time did not change for unchanged,
     // and a rewrite of the same length within one tick of the file-system
     // clock would read as the old contents.
-    struct stat info{};
-    if (::stat(path_.c_str(), &info) != 0) {
-        // No file (or a link to none) is a store without settings yet.
-        if (errno != ENOENT)
-            readError_ = std::strerror(errno);
+    SmallFile file = readSmallFile(path_, kLargestFile, "settings file");
+    if (!file.text) {
+        readError_ = file.error;
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
-        readError_ = kNotRegular;
-        return;
-    }
-    if (info.st_size > kLargestFile) {
-        readError_ = "larger than any settings file";
-        return;
-    }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        readError_ = std::strerror(errno);
-        return;
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            readError_ = std::strerror(errno);
-        if (got <= 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-        if (bytes.size() > static_cast<std::size_t>(kLargestFile)) {
-            readError_ = "larger than any settings file";
-            break;
-        }
-    }
-    ::close(fd);
-    if (!readError_.empty())
-        return;
+    std::string& bytes = *file.text;
     std::optional<IniValues> read = parseIniText(bytes);
     if (!read) {
         readError_ = "not a settings file (INI text)";
@@ -113,7 +70,7 @@ void ScreenSaverDefaults::load()
     }
     values_.clear();
     text_ = std::move(bytes);
-    mode_ = info.st_mode;
+    mode_ = file.mode;
     for (auto& [key, text] : *read)
         values_.emplace(key, Value(std::move(text)));
 }

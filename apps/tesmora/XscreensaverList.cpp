@@ -2,14 +2,11 @@
 #include "XscreensaverList.h"
 
 #include "OutputFile.h"
+#include "SmallFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -20,7 +17,7 @@ namespace {
 constexpr const char* kHackDirectory = "/usr/libexec/xscreensaver";
 
 // Far beyond any ~/.xscreensaver (a full one is about 20 KB).
-constexpr off_t kLargestFile = 4 << 20;
+constexpr std::size_t kLargestFile = 4 << 20;
 
 constexpr std::string_view kSpace = " \t\r";
 
@@ -260,48 +257,6 @@ ListingEdit listTesmora(std::optional<std::string_view> userText, std::optional<
 
 namespace {
 
-// The whole of a file that exists; nothing, with *error empty, when there
-// is none; nothing, with *error saying why, when it cannot be read.
-std::optional<std::string> readFile(const std::string& path, std::string* error)
-{
-    error->clear();
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT)
-            *error = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = "not a regular file";
-        return std::nullopt;
-    }
-    if (info.st_size > kLargestFile) {
-        *error = "larger than any xscreensaver file";
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            *error = std::strerror(errno);
-        if (got <= 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (!error->empty())
-        return std::nullopt;
-    return text;
-}
-
 // Writes `text` over `path` in one rename, with `mode` when given; the
 // system's reason when it could not.
 std::string writeWhole(const std::string& path, const std::string& text, std::optional<unsigned> mode)
@@ -321,20 +276,21 @@ std::string writeWhole(const std::string& path, const std::string& text, std::op
 ListingOutcome addToXscreensaver(const XscreensaverPlaces& places)
 {
     ListingOutcome outcome;
-    std::string error;
-    const std::optional<std::string> user = readFile(places.userFile, &error);
-    if (!error.empty()) {
-        outcome.message = "cannot read " + places.userFile + " (" + error + "); it is left as it is";
+    const SmallFile userFile = readSmallFile(places.userFile, kLargestFile, "xscreensaver file");
+    const std::optional<std::string>& user = userFile.text;
+    if (!userFile.error.empty()) {
+        outcome.message = "cannot read " + places.userFile + " (" + userFile.error + "); it is left as it is";
         return outcome;
     }
     std::optional<std::string> system;
     if (!user) {
-        system = readFile(places.systemFile, &error);
-        if (!error.empty()) {
-            outcome.message = "cannot read xscreensaver's list in " + places.systemFile + " (" + error +
+        SmallFile systemFile = readSmallFile(places.systemFile, kLargestFile, "xscreensaver file");
+        if (!systemFile.error.empty()) {
+            outcome.message = "cannot read xscreensaver's list in " + places.systemFile + " (" + systemFile.error +
                               "); nothing was written";
             return outcome;
         }
+        system = std::move(systemFile.text);
     }
     const ListingEdit edit = listTesmora(user, system, places.command);
     const std::string where = " as hack " + std::to_string(edit.position) + " of " + std::to_string(edit.hacks);
@@ -348,11 +304,7 @@ ListingOutcome addToXscreensaver(const XscreensaverPlaces& places)
     std::string kept;
     if (user) {
         // The copy is as private as the file it keeps.
-        struct stat info{};
-        std::optional<unsigned> mode;
-        if (::stat(places.userFile.c_str(), &info) == 0)
-            mode = static_cast<unsigned>(info.st_mode);
-        if (const std::string why = writeWhole(places.userFile + ".bak", *user, mode); !why.empty()) {
+        if (const std::string why = writeWhole(places.userFile + ".bak", *user, userFile.mode); !why.empty()) {
             outcome.message = "cannot keep a copy of " + places.userFile + " in " + places.userFile + ".bak (" + why +
                               "); nothing changed";
             return outcome;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "EndingSignals.h"
 #include "ProgramRun.h"
 #include "WritingFiles.h"
 
@@ -245,17 +246,9 @@ TEST_F(RecordFaultTest, AFullDiskEndsWithTheReasonAndKeepsWhatWasWhole)
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP end the program through its handler; any other
-// signal, SIGKILL above all, ends it where it stands, and the picture on its
-// way must still leave nothing behind.
 TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePictures)
 {
-    const struct {
-        int signalNumber;
-        bool handled;  // exit status 128 + the signal's number
-    } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true},
-                 {SIGKILL, false}, {SIGUSR1, false}, {SIGPIPE, false}, {SIGALRM, false}};
-    for (const auto& [signalNumber, handled] : cases) {
+    for (const auto& [signalNumber, handled] : kEndingSignals) {
         SCOPED_TRACE(strsignal(signalNumber));
         const QString directory = output.path() + "/signal-" + QString::number(signalNumber);
         ASSERT_NO_FATAL_FAILURE(putOlderPictures(directory, 40));

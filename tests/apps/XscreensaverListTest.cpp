@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "ScratchFiles.h"
 #include "XscreensaverList.h"
 
 #include <gtest/gtest.h>
@@ -150,31 +151,19 @@ class XscreensaverFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tesmora-xscreensaver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        home = pattern;
-        places = {home + "/.xscreensaver", home + "/XScreenSaver", "tesmora --root"};
-        put(places.systemFile, kSystem);
-    }
-    void TearDown() override { std::filesystem::remove_all(home); }
-
-    static void put(const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; }
-    static std::string get(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
+        ASSERT_TRUE(scratch.valid());
+        putFile(places.systemFile, kSystem);
     }
 
-    std::string home;
-    XscreensaverPlaces places;
+    ScratchDirectory scratch{"tesmora-xscreensaver"};
+    const std::string& home = scratch.path();
+    XscreensaverPlaces places{home + "/.xscreensaver", home + "/XScreenSaver", "tesmora --root"};
 };
 
 TEST_F(XscreensaverFiles, TheOldFileIsKeptAndASecondRunChangesNothing)
 {
     const std::string old = "mode: one\nselected: 1\nprograms: maze --root \\n\n";
-    put(places.userFile, old);
+    putFile(places.userFile, old);
     ASSERT_EQ(::chmod(places.userFile.c_str(), 0600), 0);
     const ListingOutcome first = addToXscreensaver(places);
     EXPECT_EQ(first.status, 0) << first.message;
@@ -182,18 +171,18 @@ TEST_F(XscreensaverFiles, TheOldFileIsKeptAndASecondRunChangesNothing)
                                  " as hack 2 of 2; the old file is kept as " + places.userFile +
                                  ".bak. xscreensaver-settings lists it as Tesmora; xscreensaver-command -select 2 "
                                  "shows it now");
-    EXPECT_EQ(get(places.userFile), "mode: one\nselected: 1\nprograms: maze --root \\n\\\n" + kEntry);
-    EXPECT_EQ(get(places.userFile + ".bak"), old);
+    EXPECT_EQ(fileText(places.userFile), "mode: one\nselected: 1\nprograms: maze --root \\n\\\n" + kEntry);
+    EXPECT_EQ(fileText(places.userFile + ".bak"), old);
     struct stat info{};
     ASSERT_EQ(::stat((places.userFile + ".bak").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
-    const std::string written = get(places.userFile);
+    const std::string written = fileText(places.userFile);
     const ListingOutcome second = addToXscreensaver(places);
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.message, places.userFile + " lists tesmora already as hack 2 of 2; nothing changed");
-    EXPECT_EQ(get(places.userFile), written);
-    EXPECT_EQ(get(places.userFile + ".bak"), old);
+    EXPECT_EQ(fileText(places.userFile), written);
+    EXPECT_EQ(fileText(places.userFile + ".bak"), old);
 }
 
 TEST_F(XscreensaverFiles, WithoutAFileOneIsMadeFromTheSystemsList)
@@ -203,17 +192,17 @@ TEST_F(XscreensaverFiles, WithoutAFileOneIsMadeFromTheSystemsList)
     EXPECT_NE(outcome.message.find(" as hack 4 of 4 after the 3 hacks of " + places.systemFile), std::string::npos)
         << outcome.message;
     EXPECT_FALSE(std::filesystem::exists(places.userFile + ".bak"));
-    EXPECT_TRUE(listTesmora(get(places.userFile), std::nullopt, "x").alreadyListed);
+    EXPECT_TRUE(listTesmora(fileText(places.userFile), std::nullopt, "x").alreadyListed);
 }
 
 TEST_F(XscreensaverFiles, AFileThatCannotBeTakenIsLeftAsItIs)
 {
     // A link keeps its link; its target is what is replaced.
-    put(home + "/real", "programs: maze --root\n");
+    putFile(home + "/real", "programs: maze --root\n");
     ASSERT_EQ(::symlink("real", places.userFile.c_str()), 0);
     EXPECT_EQ(addToXscreensaver(places).status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(places.userFile));
-    EXPECT_TRUE(listTesmora(get(home + "/real"), std::nullopt, "x").alreadyListed);
+    EXPECT_TRUE(listTesmora(fileText(home + "/real"), std::nullopt, "x").alreadyListed);
     std::filesystem::remove(places.userFile);
 
     struct Case {
@@ -226,7 +215,7 @@ TEST_F(XscreensaverFiles, AFileThatCannotBeTakenIsLeftAsItIs)
          "cannot read " + places.userFile + " (not a regular file); it is left as it is"},
         {"a copy that cannot be kept",
          [&] {
-             put(places.userFile, "programs: maze --root\n");
+             putFile(places.userFile, "programs: maze --root\n");
              std::filesystem::create_directory(places.userFile + ".bak");
          },
          "cannot keep a copy of " + places.userFile + " in " + places.userFile + ".bak (Is a directory); nothing changed"},
@@ -236,12 +225,12 @@ TEST_F(XscreensaverFiles, AFileThatCannotBeTakenIsLeftAsItIs)
         std::filesystem::remove_all(places.userFile);
         std::filesystem::remove_all(places.userFile + ".bak");
         ASSERT_NO_FATAL_FAILURE(c.prepare());
-        const std::string before = std::filesystem::is_regular_file(places.userFile) ? get(places.userFile) : "";
+        const std::string before = std::filesystem::is_regular_file(places.userFile) ? fileText(places.userFile) : "";
         const ListingOutcome outcome = addToXscreensaver(places);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.message, c.message);
         if (!before.empty()) {
-            EXPECT_EQ(get(places.userFile), before);
+            EXPECT_EQ(fileText(places.userFile), before);
         }
     }
 }
@@ -254,7 +243,7 @@ TEST_F(XscreensaverFiles, TheCommandIsTheShortNameOnlyWhereItFindsThisProgram)
     std::filesystem::create_directories(home + "/other");
     std::filesystem::create_directories(home + "/my tools");
     for (const std::string& file : {program, home + "/other/tesmora", home + "/my tools/tesmora"}) {
-        put(file, "#!/bin/sh\n");
+        putFile(file, "#!/bin/sh\n");
         ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
     }
     std::filesystem::create_directories(home + "/links");

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "EndingSignals.h"
 #include "OutputFile.h"
+#include "ScratchFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +25,11 @@ namespace {
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tesmora-output-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_TRUE(scratch.valid()); }
 
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-
-    static void put(const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; }
-    static std::string get(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string at(const std::string& name) const { return scratch.at(name); }
+    static void put(const std::string& path, const std::string& bytes) { putFile(path, bytes); }
+    static std::string get(const std::string& path) { return fileText(path); }
     // Every name in the directory, hidden ones included: a temporary file
     // left behind shows here.
     std::set<std::string> names() const
@@ -60,7 +49,8 @@ protected:
         return info.st_mode & 07777u;
     }
 
-    std::string dir;
+    ScratchDirectory scratch{"tesmora-output"};
+    const std::string& dir = scratch.path();
 };
 
 TEST_F(OutputFileTest, TheOldFileStaysUntilCommitAndTheNewOneAppearsWhole)
@@ -178,17 +168,9 @@ TEST_F(OutputFileTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
     EXPECT_EQ(names(), std::set<std::string>{"big"});
 }
 
-// SIGINT, SIGTERM and SIGHUP end the process through the handler; any other
-// signal that ends it, SIGKILL above all, gives no chance to clean up, and
-// still nothing may be left behind.
 TEST_F(OutputFileTest, ASignalMidWriteLeavesTheOldFileAndNothingElse)
 {
-    const struct {
-        int signalNumber;
-        bool handled;  // exit status 128 + the signal's number
-    } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true},
-                 {SIGKILL, false}, {SIGUSR1, false}, {SIGPIPE, false}, {SIGALRM, false}};
-    for (const auto& [signalNumber, handled] : cases) {
+    for (const auto& [signalNumber, handled] : kEndingSignals) {
         SCOPED_TRACE(strsignal(signalNumber));
         put(at("out"), "old");
         const pid_t child = ::fork();
