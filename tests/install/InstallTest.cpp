@@ -134,21 +134,6 @@ std::set<std::string> installedPathsIn(const QByteArray& roff)
     return paths;
 }
 
-// lintian, where it is installed: the package draws no error and no
-// warning. Its whole answer is printed, notes and all.
-void expectLintianClean(const QString& deb)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty()) {
-        std::printf("lintian is not installed (.ci/deps installs it): the package was not checked\n");
-        return;
-    }
-    const ProgramRun lintian = run(QStringLiteral("lintian"), {"--display-info", "--allow-root", deb});
-    std::printf("lintian says:\n%s%s", lintian.out.constData(), lintian.err.constData());
-    for (const QByteArray& line : lintian.out.split('\n'))
-        EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << line.toStdString();
-    EXPECT_NE(lintian.status, -1) << "lintian did not finish";
-}
-
 class InstallTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(prefix.isValid()); }
@@ -275,6 +260,21 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
 }
 
 #ifdef CPACK_COMMAND
+// lintian, where it is installed: the package draws no error and no
+// warning. Its whole answer is printed, notes and all.
+void expectLintianClean(const QString& deb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty()) {
+        std::printf("lintian is not installed (.ci/deps installs it): the package was not checked\n");
+        return;
+    }
+    const ProgramRun lintian = run(QStringLiteral("lintian"), {"--display-info", "--allow-root", deb});
+    std::printf("lintian says:\n%s%s", lintian.out.constData(), lintian.err.constData());
+    for (const QByteArray& line : lintian.out.split('\n'))
+        EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << line.toStdString();
+    EXPECT_NE(lintian.status, -1) << "lintian did not finish";
+}
+
 TEST_F(InstallTest, TheDebianPackageHoldsTheTreeAndNamesWhatItNeeds)
 {
     const ProgramRun pack = run(QStringLiteral(CPACK_COMMAND), {"-G", "DEB", "-B", prefix.path()}, TESMORA_BUILD_DIR);
