@@ -22,6 +22,24 @@ void offerRange(Stepper& stepper, const IntegerSetting& setting)
 
 QString formatted(int value) { return QString::asprintf("%d", value); }
 
+// The row that shows what a choice setting's value runs: a trail type of 7
+// erases nothing and shows on the row of lasting trails.
+void selectRunning(Matrix& matrix, const IntegerSetting& setting, std::uint32_t value)
+{
+    matrix.selectCellAtRow(static_cast<int>(setting.choiceFor(value)), 0);
+}
+
+// The value a matrix gives OK: the row the user chose, unless it is still
+// the row the sheet opened on, which gives back the value it showed (a
+// stored 7 stays 7, never becomes 2) as does a matrix without a row chosen.
+std::uint32_t chosenValue(const Matrix& matrix, const IntegerSetting& setting, std::uint32_t atOpening)
+{
+    const int row = matrix.selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) == setting.choiceFor(atOpening))
+        return atOpening;
+    return static_cast<std::uint32_t>(row);
+}
+
 } // namespace
 
 // The sheet and the outlets that its loading connects. It outlives a failed
@@ -44,9 +62,9 @@ struct TesmoraView::SheetOutlets {
     TesmoraSettings fromControls() const
     {
         TesmoraSettings settings;
-        settings.trailType = static_cast<std::uint32_t>(IBtrailType.selectedRow());
+        settings.trailType = chosenValue(IBtrailType, declaredSetting("trailType"), atOpening.trailType);
         settings.trailLength = static_cast<std::uint32_t>(IBtrailLength.intValue());
-        settings.pathType = static_cast<std::uint32_t>(IBpathType.selectedRow());
+        settings.pathType = chosenValue(IBpathType, declaredSetting("pathType"), atOpening.pathType);
         settings.k = static_cast<std::uint32_t>(IBkStepper.intValue());
         settings.proportions = static_cast<std::uint32_t>(IBproportions.selectedRow());
         return settings;
@@ -104,11 +122,9 @@ QDialog* TesmoraView::configureSheet()
             return nullptr;
     }
     SheetOutlets& sheet = *outlets_;
-    // The settings are signed 32-bit integers to the controls, as to the
-    // store: a trail type of 4294967295 is row -1, no row.
-    sheet.IBtrailType.selectCellAtRow(static_cast<int>(trailType), 0);
+    selectRunning(sheet.IBtrailType, declaredSetting("trailType"), trailType);
     sheet.IBtrailLength.setIntValue(static_cast<int>(trailLength));
-    sheet.IBpathType.selectCellAtRow(static_cast<int>(pathType), 0);
+    selectRunning(sheet.IBpathType, declaredSetting("pathType"), pathType);
     sheet.IBkStepper.setIntValue(static_cast<int>(k));
     sheet.IBproportions.selectCellAtRow(static_cast<int>(proportions), 0);
     // The stepper keeps k within its range; the field shows what OK would

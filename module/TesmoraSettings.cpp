@@ -19,6 +19,17 @@ constexpr bool rangesAreNotNegative()
 // clampedForView compares the unsigned fields with the ranges.
 static_assert(rangesAreNotNegative());
 
+// Row i of the sheet's matrices, like choice i, stands for the value i.
+constexpr bool choicesAreTheirRows()
+{
+    for (const IntegerSetting& setting : kIntegerSettings)
+        for (std::size_t i = 0; i < setting.choices.size(); ++i)
+            if (setting.choices[i].value != static_cast<std::int32_t>(i))
+                return false;
+    return true;
+}
+static_assert(choicesAreTheirRows());
+
 SettingOverrides& runOverrides()
 {
     static SettingOverrides overrides;
@@ -86,10 +97,26 @@ TesmoraSettings loadSettingsFrom(ScreenSaverDefaults& store)
     }
     const auto version = store.stringForKey(kVersionKey);
     if (!version || *version != kSettingsVersion) {
+        // A store of another layout starts again from the defaults, all
+        // four together; what the user had stays beside it, or, where no
+        // copy can be kept, the file stays as it is for this run.
+        const std::string held = version ? "version \"" + *version + "\"" : std::string("no version");
+        const bool hadText = store.hasText();
+        if (hadText && !store.keepCopy()) {
+            std::fprintf(stderr, "tesmora: the settings in %s hold %s, not \"%s\"; cannot keep a copy in %s (%s), so "
+                                 "running with the defaults and leaving the file as it is\n",
+                         store.path().c_str(), held.c_str(), std::string(kSettingsVersion).c_str(),
+                         store.copyPath().c_str(), store.writeError().c_str());
+            return defaultSettings();
+        }
         store.setObject(std::string(kSettingsVersion), kVersionKey);
         for (const IntegerSetting& setting : kIntegerSettings)
             store.setInteger(setting.defaultValue, setting.key);
-        store.synchronize();
+        const bool reset = store.synchronize();
+        if (hadText)
+            std::fprintf(stderr, "tesmora: the settings in %s hold %s, not \"%s\"; %s, and the old file is kept as %s\n",
+                         store.path().c_str(), held.c_str(), std::string(kSettingsVersion).c_str(),
+                         reset ? "the defaults replace them" : "running with the defaults", store.copyPath().c_str());
     }
     TesmoraSettings settings;
     for (const IntegerSetting& setting : kIntegerSettings)

@@ -56,6 +56,12 @@ struct IntegerSetting {
     std::string_view units = {};
 
     constexpr bool isChoice() const { return !choices.empty(); }
+    // The index of the choice that runs `value`: its own, or the last for
+    // any value beyond the choices' (see kTrailTypes).
+    constexpr std::size_t choiceFor(std::uint32_t value) const
+    {
+        return value < choices.size() ? value : choices.size() - 1;
+    }
     // The value of a command-line text ("fading", "40"), if it is one the
     // setting accepts.
     std::optional<std::int32_t> parse(std::string_view text) const;
@@ -64,13 +70,18 @@ struct IntegerSetting {
     std::string accepted() const;
 };
 
-inline constexpr std::array<NamedValue, 2> kTrailTypes{{
+// A choice's last value stands for itself and every value beyond it: a
+// trail type of 7 erases nothing, as 2 does, and a path type of 4294967295
+// (-1 stored) leaves c standing still.
+inline constexpr std::array<NamedValue, 3> kTrailTypes{{
     {"erased", 0, "Erased trails"},
     {"fading", 1, "Fading trails"},
+    {"lasting", 2, "Lasting trails"},
 }};
-inline constexpr std::array<NamedValue, 2> kPathTypes{{
+inline constexpr std::array<NamedValue, 3> kPathTypes{{
     {"lissajous", 0, "Lissajous path"},
     {"rose", 1, "Rose path"},
+    {"still", 2, "c stands still"},
 }};
 inline constexpr std::array<NamedValue, 2> kProportions{{
     {"stretched", 0, "Stretched to the view"},

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ScreenSaverDefaults.h"
 
-#include "OutputFile.h"
 #include "IniText.h"
+#include "OutputFile.h"
+#include "SmallFile.h"
+#include "UserDirectories.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -24,7 +18,7 @@ std::string& directoryOverride()
 }
 
 // Far beyond any store this module writes; a larger file is not one of its.
-constexpr off_t kLargestFile = 1 << 20;
+constexpr std::size_t kLargestFile = 1 << 20;
 
 // Keys are plain identifiers, so they need no escaping in the file.
 bool isPlainKey(std::string_view key)
@@ -45,7 +39,7 @@ std::string ScreenSaverDefaults::storageDirectory()
 {
     if (!directoryOverride().empty())
         return directoryOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    return configDirectory();
 }
 
 ScreenSaverDefaults ScreenSaverDefaults::defaultsForModuleWithName(std::string_view moduleName)
@@ -63,51 +57,20 @@ void ScreenSaverDefaults::load()
     // a file whose size and modification time did not change for unchanged,
     // and a rewrite of the same length within one tick of the file-system
     // clock would read as the old contents.
-    struct stat info{};
-    if (::stat(path_.c_str(), &info) != 0) {
-        // No file (or a link to none) is a store without settings yet.
-        if (errno != ENOENT)
-            readError_ = std::strerror(errno);
+    SmallFile file = readSmallFile(path_, kLargestFile, "settings file");
+    if (!file.text) {
+        readError_ = file.error;
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
-        readError_ = "not a regular file";
-        return;
-    }
-    if (info.st_size > kLargestFile) {
-        readError_ = "larger than any settings file";
-        return;
-    }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        readError_ = std::strerror(errno);
-        return;
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            readError_ = std::strerror(errno);
-        if (got <= 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-        if (bytes.size() > static_cast<std::size_t>(kLargestFile)) {
-            readError_ = "larger than any settings file";
-            break;
-        }
-    }
-    ::close(fd);
-    if (!readError_.empty())
-        return;
+    std::string& bytes = *file.text;
     std::optional<IniValues> read = parseIniText(bytes);
     if (!read) {
         readError_ = "not a settings file (INI text)";
         return;
     }
     values_.clear();
+    text_ = std::move(bytes);
+    mode_ = file.mode;
     for (auto& [key, text] : *read)
         values_.emplace(key, Value(std::move(text)));
 }
@@ -171,9 +134,27 @@ bool ScreenSaverDefaults::synchronize(Overwrite overwrite)
         return false;
     }
     // Not QSaveFile: it commits a file cut short by a partial write, and
-    // replaces a link with a file.
-    if (!writeFileAtomically(path_, text, &writeError_))
+    // replaces a link with a file. A FIFO is refused rather than opened: the
+    // open would wait for a reader that never comes.
+    if (!writeFileAtomically(path_, text, &writeError_, OutputFile::Accept::RegularFile))
         return false;
     readError_.clear();
+    text_ = std::move(text);
     return true;
+}
+
+std::string ScreenSaverDefaults::copyPath() const { return path_ + ".bak"; }
+
+bool ScreenSaverDefaults::keepCopy()
+{
+    writeError_.clear();
+    OutputFile copy;
+    bool ok = copy.open(copyPath(), OutputFile::Accept::RegularFile);
+    // The copy is as private as the file it keeps.
+    if (ok)
+        copy.setMode(mode_);
+    ok = ok && copy.write(text_) && copy.commit();
+    if (!ok)
+        writeError_ = copy.error();
+    return ok;
 }

@@ -14,10 +14,11 @@
 // file; a file that is a symbolic link keeps the link and its target is
 // replaced, with the target's mode.
 //
-// A file that is there but cannot be read (no permission, not INI text, not
-// a regular file, too large to be one) opens as a store without settings,
-// with readError() saying why, and synchronize() leaves it alone: what could
-// not be read is never overwritten, unless the caller asks for it.
+// A file that is there but cannot be read (no permission, not INI text, too
+// large to be one) opens as a store without settings, with readError()
+// saying why, and synchronize() leaves it alone: what could not be read is
+// never overwritten, unless the caller asks for it. Anything but a regular
+// file there (a FIFO, a device) is neither read nor ever written.
 class ScreenSaverDefaults {
 public:
     enum class Overwrite {
@@ -27,9 +28,9 @@ public:
 
     static ScreenSaverDefaults defaultsForModuleWithName(std::string_view moduleName);
 
-    // Where the files live: the user's standard configuration directory,
-    // unless a directory was set here (tests). An empty string restores the
-    // standard one.
+    // Where the files live: the user's configuration directory
+    // ($XDG_CONFIG_HOME when absolute, else ~/.config), unless a directory
+    // was set here (tests). An empty string restores the standard one.
     static void setStorageDirectory(std::string directory);
     static std::string storageDirectory();
 
@@ -46,6 +47,14 @@ public:
     // left as it was).
     bool synchronize(Overwrite overwrite = Overwrite::KeepUnreadFile);
 
+    // Keeps the file as it was read beside it, under copyPath(), with its
+    // mode: before values the user may want back are replaced. False, with
+    // writeError() saying why, when the copy could not be written.
+    bool keepCopy();
+    std::string copyPath() const;
+    // True when the file held any text, as read or as last written.
+    bool hasText() const { return !text_.empty(); }
+
     const std::string& path() const { return path_; }
     // Why the file that is there could not be read; empty when it was read
     // or there is none.
@@ -61,5 +70,7 @@ private:
     std::string path_;
     std::string readError_;
     std::string writeError_;
+    std::string text_;      // the file's bytes as last read or written
+    unsigned mode_ = 0600;  // the file's mode as read
     std::map<std::string, Value, std::less<>> values_;
 };

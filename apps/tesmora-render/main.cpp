@@ -140,5 +140,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Nanoseconds Taken: %" PRIu64 "\n", outcome.renderNanoseconds);
     if (!png.finish() || !file.commit())
         return cannotWrite(o, file.error(), false);
+    if (!file.note().empty())
+        std::fprintf(stderr, "tesmora-render: %s\n", file.note().c_str());
     return 0;
 }

@@ -4,11 +4,16 @@
 #include <QByteArray>
 #include <QMessageLogContext>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -81,6 +86,67 @@ std::string describeDisplays(const std::vector<std::string>& platforms)
     return text;
 }
 
+// libwayland writes its own complaints straight to standard error, past
+// Qt's message handler ("error: XDG_RUNTIME_DIR is invalid or not set in the
+// environment."): while Qt starts, standard error goes to a memory file, and
+// is passed on only once Qt has a display.
+class HeldStandardError {
+public:
+    HeldStandardError()
+    {
+        held_ = ::memfd_create("tesmora-held-stderr", MFD_CLOEXEC);
+        saved_ = held_ >= 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+        if (saved_ < 0 || ::dup2(held_, STDERR_FILENO) < 0)
+            close();
+    }
+    ~HeldStandardError() { close(); }
+
+    // Standard error as it was; what it was given meanwhile is returned.
+    std::string restore()
+    {
+        if (saved_ < 0)
+            return {};
+        ::dup2(saved_, STDERR_FILENO);
+        std::string text;
+        char chunk[4096];
+        ssize_t got = 0;
+        ::lseek(held_, 0, SEEK_SET);
+        while ((got = ::read(held_, chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<std::size_t>(got));
+        close();
+        return text;
+    }
+
+private:
+    void close()
+    {
+        for (int* fd : {&saved_, &held_})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+
+    int held_ = -1;
+    int saved_ = -1;
+};
+HeldStandardError* heldStandardError = nullptr;
+
+// What was held of standard error once a platform connected, less
+// libwayland's lines about a Wayland connection that was not to be: they
+// belong to an attempt that failed, like the messages Qt made along it.
+std::string withoutWaylandComplaints(const std::string& text)
+{
+    std::string kept;
+    for (std::size_t start = 0, end = 0; start < text.size(); start = end) {
+        end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string_view line(text.data() + start, end - start);
+        if (!line.starts_with("error: XDG_RUNTIME_DIR"))
+            kept += line;
+    }
+    return kept;
+}
+
 // While Qt starts: its messages, held back so that a failure says one line.
 struct HeldMessage {
     QtMsgType type;
@@ -117,7 +183,10 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         held.push_back({type, context.category ? context.category : "", text});
         return;
     }
-    // Qt calls abort() when this returns.
+    // Qt calls abort() when this returns. What it and libwayland said on
+    // the way is not news either.
+    if (heldStandardError)
+        heldStandardError->restore();
     std::string line = "cannot open " + failedDisplays;
     if (const std::string plugins = missingPlugins(); !plugins.empty())
         line += " (Qt's platform plugin " + plugins + " is not installed)";
@@ -148,7 +217,12 @@ std::unique_ptr<QApplication> openDesktopApplication(int& argc, char** argv, boo
     }
 
     const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
+    HeldStandardError heldError;
+    heldStandardError = &heldError;
     auto application = std::make_unique<QApplication>(argc, argv);
+    heldStandardError = nullptr;
+    const std::string said = withoutWaylandComplaints(heldError.restore());
+    std::fwrite(said.data(), 1, said.size(), stderr);
     qInstallMessageHandler(previous);
     if (wasSet)
         qputenv("QT_QPA_PLATFORM", asked);

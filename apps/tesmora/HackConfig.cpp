@@ -45,7 +45,7 @@ std::string xscreensaverConfig()
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<!-- SPDX-License-Identifier: MIT -->\n"
-                       "<!-- Written by tesmora-config-xml from tesmora's settings table. -->\n"
+                       "<!-- Written by tesmora-resources from tesmora's settings table. -->\n"
                        "<screensaver name=\"tesmora\" _label=\"Tesmora\" gl=\"yes\">\n"
                        "  <command arg=\"-root\"/>\n"
                        "  <vgroup>\n";

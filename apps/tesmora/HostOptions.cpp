@@ -27,6 +27,7 @@ std::vector<CommandOption> hostOptions()
         {{"window-id"}, kWindowIdAccepted},
         {{"record"}, "a directory name"},
         {{"configure"}, ""},
+        {{"add-to-xscreensaver"}, ""},
         {{"fps"}, ""},
         {{"no-fps"}, ""},
         {{"renderer"}, "auto, gl or cpu"},
@@ -149,13 +150,21 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
         return result;
     }
     const bool fullscreen = line.isSet("fullscreen"), record = line.isSet("record"),
-               configure = line.isSet("configure"), window = line.isSet("window");
+               configure = line.isSet("configure"), window = line.isSet("window"),
+               addToXscreensaver = line.isSet("add-to-xscreensaver");
     const bool hack = line.isSet("root") || windowId.has_value();
     const bool displayOnlyGiven = line.isSet("fps") || line.isSet("delay");
-    const int modes = int(fullscreen) + int(hack) + int(record) + int(configure) + int(window);
+    const int modes =
+        int(fullscreen) + int(hack) + int(record) + int(configure) + int(window) + int(addToXscreensaver);
     if (modes > 1) {
-        result.error =
-            "conflicting options: choose one of -window, --fullscreen, --root/--window-id, --record, --configure";
+        result.error = "conflicting options: choose one of -window, --fullscreen, --root/--window-id, --record, "
+                       "--configure, --add-to-xscreensaver";
+        return result;
+    }
+    if (addToXscreensaver) {
+        o.mode = HostOptions::Mode::AddToXscreensaver;
+        if (settingsGiven || displayOnlyGiven || line.isSet("every") || o.frames || o.sizeGiven || o.seed)
+            result.error = "--add-to-xscreensaver takes no other option: xscreensaver's settings panel sets them";
         return result;
     }
     if (record && displayOnlyGiven) {
@@ -264,6 +273,9 @@ Modes (choose one; the default is a resizable window):
                          settings, 1 otherwise
   -window                the resizable window, even where
                          XSCREENSAVER_WINDOW is set
+  --add-to-xscreensaver  add tesmora to the hacks of ~/.xscreensaver (made
+                         from xscreensaver's own list when there is none),
+                         the old file kept as ~/.xscreensaver.bak
   -h, --help             show this text
   --version              show the version and the licence
 

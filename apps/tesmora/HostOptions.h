@@ -16,7 +16,7 @@ inline constexpr std::uint32_t kDefaultDelayMicroseconds = 22'222;
 
 // What the command line asked for.
 struct HostOptions {
-    enum class Mode { Window, Fullscreen, Hack, Record, Configure, Help, Version };
+    enum class Mode { Window, Fullscreen, Hack, Record, Configure, AddToXscreensaver, Help, Version };
     Mode mode = Mode::Window;
 
     // Settings for this run only, in the settings table's order; the store

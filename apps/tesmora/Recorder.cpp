@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -25,7 +28,7 @@ double processCpuMilliseconds()
 // is closed (a full disk gave empty pictures and a report of success), so
 // the picture is encoded in memory and written through OutputFile, which
 // checks every write, the flush and the close.
-bool writePicture(HeadlessChildSurface& surface, const std::string& path, std::string* error)
+bool writePicture(HeadlessChildSurface& surface, const std::string& path, RecordReport* report, std::string* error)
 {
     const std::vector<std::uint8_t> pixels = surface.readPixels();
     const QImage image(pixels.data(), surface.pixelWidth(), surface.pixelHeight(), surface.pixelWidth() * 4,
@@ -42,7 +45,26 @@ bool writePicture(HeadlessChildSurface& surface, const std::string& path, std::s
         *error = "cannot write '" + path + "': " + file.error();
         return false;
     }
+    if (report->ownerNote.empty())
+        report->ownerNote = file.note();
     return true;
+}
+
+// A directory name that is a symbolic link to nothing, itself or on the way
+// to it: mkdir says "File exists", which tells the user nothing. Empty when
+// no such link stands in the way. (A link that loops, the system names.)
+std::string danglingLinkOn(const std::filesystem::path& directory)
+{
+    for (std::filesystem::path at = directory; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+        struct stat info{};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(at.c_str(), &info) == 0 ||
+            errno != ENOENT)
+            continue;
+        std::error_code failed;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, failed);
+        return "'" + at.string() + "' is a symbolic link to '" + target.string() + "', which does not exist";
+    }
+    return {};
 }
 
 }  // namespace
@@ -59,7 +81,9 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
     std::error_code failed;
     std::filesystem::create_directories(options.recordDirectory, failed);
     if (failed) {
-        *error = "cannot create the directory '" + options.recordDirectory + "': " + failed.message();
+        const std::string dangling = failed == std::errc::file_exists ? danglingLinkOn(options.recordDirectory) : "";
+        *error = "cannot create the directory '" + options.recordDirectory + "': " +
+                 (dangling.empty() ? failed.message() : dangling);
         return false;
     }
     // The picture in memory comes out the same on every machine; the GL's
@@ -91,7 +115,7 @@ bool recordFrames(const HostOptions& options, RecordReport* report, std::string*
 
         if ((frame + 1) % options.every == 0) {
             const std::string path = recordedPicturePath(options.recordDirectory, frame);
-            if (!writePicture(*surface, path, error))
+            if (!writePicture(*surface, path, report, error))
                 return false;
             ++report->picturesWritten;
         }

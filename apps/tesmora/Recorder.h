@@ -13,6 +13,9 @@ struct RecordReport {
     TimeHistogram wallMilliseconds;
     TimeHistogram cpuMilliseconds;  // of the whole process (llvmpipe draws on threads)
     std::uint32_t picturesWritten = 0;
+    // The first picture that replaced another user's file and could not
+    // give it back to that user: who owns it now (OutputFile::note()).
+    std::string ownerNote;
 };
 
 // Draws options.frames frames of one view off-screen and writes every

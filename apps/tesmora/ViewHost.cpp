@@ -6,7 +6,9 @@
 #include "TesmoraView.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QMenu>
@@ -67,6 +69,12 @@ ViewHost::Slot& ViewHost::addView(QWindow* parent, QSize size, bool isPreview)
         return surface;
     };
     slot->view = std::make_unique<TesmoraView>(Rect{Point{}, sizeOf(size)}, isPreview, factory);
+    // A movement is measured from where the pointer was when the screens
+    // went dark, so that the first one ends the run however it comes. X11
+    // tells that position at once; a Wayland compositor only with the
+    // pointer's entry into a window, taken below.
+    if (kind_ == Kind::Fullscreen && !pointerAtStart_ && !QGuiApplication::platformName().startsWith("wayland"))
+        pointerAtStart_ = QPointF(QCursor::pos());
     if (made->canDraw()) {
         slot->window = made->window();
         slot->window->installEventFilter(this);
@@ -215,12 +223,16 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonPress:
             quit_(0);
             return true;
+        case QEvent::Enter:
+            if (!pointerAtStart_)
+                pointerAtStart_ = static_cast<QEnterEvent*>(event)->globalPosition();
+            return false;
         case QEvent::MouseMove: {
             const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
-            if (!firstMousePosition_)
-                firstMousePosition_ = at;
-            else if (std::abs(at.x() - firstMousePosition_->x()) + std::abs(at.y() - firstMousePosition_->y()) >
-                     kMouseSlack)
+            // Told no position before, the first movement is the baseline.
+            if (!pointerAtStart_)
+                pointerAtStart_ = at;
+            else if (std::abs(at.x() - pointerAtStart_->x()) + std::abs(at.y() - pointerAtStart_->y()) > kMouseSlack)
                 quit_(0);
             return true;
         }

@@ -105,5 +105,6 @@ private:
     std::uint32_t framesStepped_ = 0;
     std::optional<std::uint32_t> delayMicroseconds_;
     bool showFps_ = false;
-    std::optional<QPointF> firstMousePosition_;
+    // Full screen: where the pointer was at the start, once known.
+    std::optional<QPointF> pointerAtStart_;
 };

@@ -7,7 +7,9 @@
 #include "QtChildSurface.h"
 #include "Recorder.h"
 #include "TesmoraView.h"
+#include "UserDirectories.h"
 #include "ViewHost.h"
+#include "XscreensaverList.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -49,15 +51,34 @@ int runRecord(const HostOptions& options)
     removeOutputsOnSignals();
     RecordReport report;
     std::string error;
-    if (!recordFrames(options, &report, &error)) {
+    const bool recorded = recordFrames(options, &report, &error);
+    if (!report.ownerNote.empty())
+        std::fprintf(stderr, "tesmora: %s\n", report.ownerNote.c_str());
+    if (!recorded) {
         std::fprintf(stderr, "tesmora: %s\n", error.c_str());
         return 1;
     }
-    std::printf("tesmora: %zu frames of %dx%d, %u pictures in %s; frame step median %.2f ms wall, %.2f ms cpu\n",
-                static_cast<std::size_t>(report.wallMilliseconds.count()), options.width, options.height,
-                report.picturesWritten, options.recordDirectory.c_str(), report.wallMilliseconds.median(),
-                report.cpuMilliseconds.median());
+    const auto frames = static_cast<std::size_t>(report.wallMilliseconds.count());
+    std::printf("tesmora: %zu frame%s of %dx%d, %u picture%s in %s; frame step median %.2f ms wall, %.2f ms cpu\n",
+                frames, frames == 1 ? "" : "s", options.width, options.height, report.picturesWritten,
+                report.picturesWritten == 1 ? "" : "s", options.recordDirectory.c_str(),
+                report.wallMilliseconds.median(), report.cpuMilliseconds.median());
     return 0;
+}
+
+int runAddToXscreensaver()
+{
+    const std::string home = homeDirectory();
+    if (home.empty()) {
+        std::fprintf(stderr, "tesmora: cannot tell your home directory: HOME is not set and the user database has "
+                             "no entry for you\n");
+        return 1;
+    }
+    const XscreensaverPlaces places{home + "/.xscreensaver", "/etc/X11/app-defaults/XScreenSaver",
+                                    hackCommand("/proc/self/exe", std::getenv("PATH"))};
+    const ListingOutcome outcome = addToXscreensaver(places);
+    std::fprintf(outcome.status == 0 ? stdout : stderr, "tesmora: %s\n", outcome.message.c_str());
+    return outcome.status;
 }
 
 bool haveGL(const ViewHost::Slot& slot)
@@ -186,6 +207,8 @@ int main(int argc, char** argv)
     case HostOptions::Mode::Record:
         seedRandom(options);
         return runRecord(options);
+    case HostOptions::Mode::AddToXscreensaver:
+        return runAddToXscreensaver();
     default:
         break;
     }

@@ -56,7 +56,9 @@ public:
     ~ResettingDisplay()
     {
         if (thread_.joinable()) {
-            ::write(stop_[1], "x", 1);
+            // A pipe of its own with room to spare: the byte always goes.
+            const ssize_t wrote = ::write(stop_[1], "x", 1);
+            static_cast<void>(wrote);
             thread_.join();
         }
         for (int fd : {listener_, stop_[0], stop_[1]})
@@ -138,6 +140,11 @@ TEST_F(DisplayFailureTest, NoDisplayEndsWithOneLineAndStatusTwoNeverQtsAbort)
          "the Wayland display 'tesmora-test-0'"},
         {"QT_QPA_PLATFORM=wayland with no compositor", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=wayland"},
          "the Wayland display 'wayland-0'"},
+        // libwayland says so itself, straight to standard error, at each try.
+        {"no XDG_RUNTIME_DIR", {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM=wayland"},
+         "the Wayland display 'wayland-0'"},
+        {"a relative XDG_RUNTIME_DIR", {"DISPLAY", "WAYLAND_DISPLAY=w", "XDG_RUNTIME_DIR=run", "QT_QPA_PLATFORM"},
+         "the Wayland display 'w'"},
         {"a platform Qt does not have (qt6-wayland missing, say)", {"QT_QPA_PLATFORM=nowhere"},
          "Qt's platform 'nowhere' (Qt's platform plugin 'nowhere' is not installed)"},
     };

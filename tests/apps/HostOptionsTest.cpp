@@ -38,6 +38,9 @@ TEST(HostOptions, GoodCommandLines)
         {{"--window-id=42"}, nullptr, Mode::Hack},
         {{"--record", "out", "--frames", "3"}, "0x400007", Mode::Record},
         {{"--configure"}, nullptr, Mode::Configure},
+        // xscreensaver's own window in the environment is no call to draw.
+        {{"--add-to-xscreensaver"}, "0x400007", Mode::AddToXscreensaver},
+        {{"-add-to-xscreensaver"}, nullptr, Mode::AddToXscreensaver},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
@@ -104,6 +107,9 @@ TEST(HostOptions, BadInputNamesTheValueAndWhatIsAccepted)
         {{}, "bogus", "XSCREENSAVER_WINDOW"},
         {{"--fullscreen", "-root"}, nullptr, "conflicting"},
         {{"--record", "d", "--frames", "2", "--configure"}, nullptr, "conflicting"},
+        {{"--add-to-xscreensaver", "-root"}, nullptr, "conflicting"},
+        {{"--add-to-xscreensaver", "--trail-type", "erased"}, nullptr, "takes no other option"},
+        {{"--add-to-xscreensaver=yes"}, nullptr, "--add-to-xscreensaver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
@@ -171,9 +177,9 @@ TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
         const char* error;
     };
     const Case cases[] = {
-        {{"--trail-type", "solid"}, "bad value 'solid' for --trail-type: expected erased or fading"},
-        {{"-trail-type", "0"}, "bad value '0' for -trail-type: expected erased or fading"},
-        {{"--trail-type", "Erased"}, "bad value 'Erased' for --trail-type: expected erased or fading"},
+        {{"--trail-type", "solid"}, "bad value 'solid' for --trail-type: expected erased, fading or lasting"},
+        {{"-trail-type", "0"}, "bad value '0' for -trail-type: expected erased, fading or lasting"},
+        {{"--trail-type", "Erased"}, "bad value 'Erased' for --trail-type: expected erased, fading or lasting"},
         {{"--trail-length", "0"}, "bad value '0' for --trail-length: expected a whole number from 1 to 1000"},
         {{"-trail-length", "1001"}, "bad value '1001' for -trail-length: expected a whole number from 1 to 1000"},
         {{"--trail-length", "-1"}, "bad value '-1' for --trail-length: expected a whole number from 1 to 1000"},
@@ -181,7 +187,7 @@ TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
          "bad value '4294967336' for --trail-length: expected a whole number from 1 to 1000"},
         {{"--trail-length", "2x"}, "bad value '2x' for --trail-length: expected a whole number from 1 to 1000"},
         {{"--trail-length="}, "bad value '' for --trail-length: expected a whole number from 1 to 1000"},
-        {{"--path", "circle"}, "bad value 'circle' for --path: expected lissajous or rose"},
+        {{"--path", "circle"}, "bad value 'circle' for --path: expected lissajous, rose or still"},
         {{"--petals", "21"}, "bad value '21' for --petals: expected a whole number from 0 to 20"},
         {{"-petals", " 3"}, "bad value ' 3' for -petals: expected a whole number from 0 to 20"},
         {{"--petals"}, "option --petals needs a value: a whole number from 0 to 20"},
@@ -269,8 +275,8 @@ TEST(HostOptions, HelpNamesEverySettingWithItsValues)
         for (const NamedValue& choice : setting.choices)
             EXPECT_NE(usage.find(std::string(choice.name)), std::string::npos);
     }
-    for (const char* option : {"--fps", "--delay MICROSECONDS", "--version", "--trail-type erased|fading",
-                               "--trail-length N", "1 to 1000 frames", "--path lissajous|rose", "0 to 20"})
+    for (const char* option : {"--fps", "--delay MICROSECONDS", "--version", "--trail-type erased|fading|lasting",
+                               "--trail-length N", "1 to 1000 frames", "--path lissajous|rose|still", "0 to 20"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -45,6 +45,26 @@ TEST_F(HostProgramTest, RecordWritesTheFramesItPromises)
     EXPECT_TRUE(settingsWritten());  // the view's creation writes the defaults
 }
 
+TEST_F(HostProgramTest, TheRecordLineCountsInWords)
+{
+    const struct {
+        const char* frames;
+        const char* every;
+        const char* counted;
+    } cases[] = {
+        {"1", "1", "1 frame of 32x24, 1 picture in "},
+        {"2", "1", "2 frames of 32x24, 2 pictures in "},
+        {"1", "2", "1 frame of 32x24, 0 pictures in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counted);
+        const QString dir = output.path() + "/count";
+        const ProgramRun r = run({"--record", dir, "--frames", c.frames, "--every", c.every, "--size", "32x24"});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("tesmora: " + QByteArray(c.counted) + dir.toUtf8() + "; ")) << r.out.toStdString();
+    }
+}
+
 TEST_F(HostProgramTest, TheSameSeedDrawsTheSamePictures)
 {
     auto picture = [&](const QString& name, const char* seed) {

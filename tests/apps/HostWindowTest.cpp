@@ -10,6 +10,7 @@
 #include "XTestWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -194,24 +195,28 @@ TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
 
 TEST_F(HostWindowTest, FullScreenEndsAtTheFirstInput)
 {
+    // Movements are measured from where the pointer was when the view
+    // started; `from` is that place in the window's coordinates.
     struct Case {
         const char* name;
-        std::function<void(QWindow*)> input;
+        std::function<void(QWindow*, QPoint from)> input;
         bool ends;
     };
     const Case cases[] = {
-        {"key", [](QWindow* w) { QTest::keyClick(w, Qt::Key_A); }, true},
-        {"click", [](QWindow* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10)); }, true},
+        {"key", [](QWindow* w, QPoint) { QTest::keyClick(w, Qt::Key_A); }, true},
+        {"click", [](QWindow* w, QPoint) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10)); }, true},
         {"movement",
-         [](QWindow* w) {
-             QTest::mouseMove(w, QPoint(30, 30));
-             QTest::mouseMove(w, QPoint(90, 70));
+         [](QWindow* w, QPoint from) {
+             QTest::mouseMove(w, from + QPoint(2, 0));
+             QTest::mouseMove(w, from + QPoint(40, 30));
          },
          true},
+        {"the first movement alone", [](QWindow* w, QPoint from) { QTest::mouseMove(w, from + QPoint(60, 40)); },
+         true},
         {"a hand resting on the mouse",
-         [](QWindow* w) {
-             QTest::mouseMove(w, QPoint(100, 100));
-             QTest::mouseMove(w, QPoint(101, 101));
+         [](QWindow* w, QPoint from) {
+             QTest::mouseMove(w, from + QPoint(1, 0));
+             QTest::mouseMove(w, from + QPoint(1, 1));
          },
          false},
     };
@@ -220,10 +225,11 @@ TEST_F(HostWindowTest, FullScreenEndsAtTheFirstInput)
         ViewHost host(ViewHost::Kind::Fullscreen);
         int ended = -1;
         host.setQuit([&](int status) { ended = status; });
+        const QPoint pointer = QCursor::pos();
         auto& slot = host.addView(nullptr, QSize(160, 120), false);
         ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
         host.stepAll();
-        c.input(slot.window);
+        c.input(slot.window, slot.window->mapFromGlobal(pointer));
         EXPECT_EQ(ended, c.ends ? 0 : -1);
     }
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "EndingSignals.h"
 #include "ProgramRun.h"
+#include "WritingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +145,14 @@ TEST_F(RecordFaultTest, AWriteRefusedEndsAtOnceWithTheReasonAndKeepsOlderPicture
              makeUnwritable(out + "/closed");
          },
          asUnprivilegedUser(), "cannot create the directory '" + out + "/closed/rec': Permission denied", 0},
+        {"a link to nothing where the directory would be", out + "/dangling",
+         [&] { ASSERT_EQ(::symlink("nowhere", QString(out + "/dangling").toLocal8Bit().constData()), 0); }, {},
+         "cannot create the directory '" + out + "/dangling': '" + out +
+             "/dangling' is a symbolic link to 'nowhere', which does not exist",
+         0},
+        {"a link that loops where the directory would be", out + "/loop",
+         [&] { ASSERT_EQ(::symlink("loop", QString(out + "/loop").toLocal8Bit().constData()), 0); }, {},
+         "cannot create the directory '" + out + "/loop': Too many levels of symbolic links", 0},
         {"a file where the directory would be", out + "/plain",
          [&] {
              QFile file(out + "/plain");
@@ -236,10 +246,10 @@ TEST_F(RecordFaultTest, AFullDiskEndsWithTheReasonAndKeepsWhatWasWhole)
     }
 }
 
-TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePicturesAndEndsWith128PlusItsNumber)
+TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePictures)
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signalNumber);
+    for (const auto& [signalNumber, handled] : kEndingSignals) {
+        SCOPED_TRACE(strsignal(signalNumber));
         const QString directory = output.path() + "/signal-" + QString::number(signalNumber);
         ASSERT_NO_FATAL_FAILURE(putOlderPictures(directory, 40));
         QProcess program;
@@ -248,8 +258,8 @@ TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePicturesAndEndsWith128PlusItsNumbe
         ASSERT_TRUE(program.waitForStarted());
 
         // The signal is meant to come while a picture is written: once the
-        // first is whole, as soon as a temporary file shows (or after a
-        // while without one).
+        // first is whole, as soon as the next one has bytes (or after a
+        // while without).
         const QString first = directory + "/tesmora-000000.png";
         auto firstReplaced = [&] {
             QFile file(first);
@@ -258,16 +268,18 @@ TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePicturesAndEndsWith128PlusItsNumbe
         while (program.state() == QProcess::Running && !firstReplaced())
             QThread::msleep(1);
         ASSERT_TRUE(firstReplaced()) << program.readAllStandardError().toStdString();
-        auto writing = [&] {
-            return !QDir(directory, ".tesmora-*", QDir::NoSort, QDir::Files | QDir::Hidden).entryList().isEmpty();
-        };
-        for (int poll = 0; poll < 4000 && !writing(); ++poll)
+        const auto pid = static_cast<pid_t>(program.processId());
+        for (int poll = 0; poll < 4000 && !writesInto(pid, directory.toStdString()); ++poll)
             QThread::usleep(250);
-        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+        ::kill(pid, signalNumber);
         ASSERT_TRUE(program.waitForFinished(30000));
 
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 128 + signalNumber);
+        if (handled) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 128 + signalNumber);
+        } else {
+            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        }
         const Contents after = contentsOf(directory);
         EXPECT_TRUE(after.other.isEmpty()) << after.other.join(", ").toStdString();
         EXPECT_GE(after.whole, 1);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -70,22 +71,61 @@ protected:
 
         // The user's X authority goes with it into the home of its own.
         QFile::copy(qEnvironmentVariable("XAUTHORITY"), home.filePath(QStringLiteral(".Xauthority")));
+        if (asRoot) {
+            for (const QString& name : {QString(), QStringLiteral(".Xauthority")})
+                ASSERT_EQ(::chown(home.filePath(name).toLocal8Bit().constData(), kNobody, kNobody), 0);
+        }
+    }
+
+    // The test's own ~/.xscreensaver: no fading, no locking, no splash, the
+    // screen saver only when asked for, and the hack chosen by `selected`
+    // from `programs`.
+    void writeConfig(int selected, const QByteArray& programs)
+    {
         QFile config(home.filePath(QStringLiteral(".xscreensaver")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write("mode: one\n"
-                     "selected: 0\n"
+                     "selected: " + QByteArray::number(selected) + "\n"
                      "timeout: 1:00:00\n"
                      "lock: False\n"
                      "fade: False\n"
                      "unfade: False\n"
                      "splash: False\n"
                      "dpmsEnabled: False\n"
-                     "programs: GL: " TESMORA_BINARY " -root \\n\n");
+                     "programs: " + programs);
         config.close();
         if (asRoot) {
-            for (const QString& name : {QString(), QStringLiteral(".Xauthority"), QStringLiteral(".xscreensaver")})
-                ASSERT_EQ(::chown(home.filePath(name).toLocal8Bit().constData(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chown(config.fileName().toLocal8Bit().constData(), kNobody, kNobody), 0);
         }
+    }
+
+    // Whether the user who runs xscreensaver can run tesmora at all.
+    bool tesmoraRunsForTheUser()
+    {
+        if (!asRoot)
+            return true;
+        QProcess probe;
+        startAs(probe, QStringLiteral("test"), {"-x", TESMORA_BINARY});
+        return probe.waitForFinished(30000) && probe.exitCode() == 0;
+    }
+
+    // Once tesmora runs in the daemon's window: it draws, its picture
+    // moves, and -deactivate ends it.
+    void expectDrawingUntilDeactivated()
+    {
+        pid_t hack = 0;
+        ASSERT_TRUE(waitUntil([&] { return (hack = hackOf(static_cast<pid_t>(daemon.processId()))) != 0; }, 120000))
+            << "xscreensaver started no tesmora: " << daemon.readAllStandardError().toStdString();
+        // Drawing, and moving: the picture changes between two looks.
+        std::size_t first = 0;
+        ASSERT_TRUE(waitUntil([&] { return (first = litScreenPixels().value_or(0)) > 1000; }, 180000))
+            << "tesmora drew nothing in xscreensaver's window";
+        EXPECT_TRUE(waitUntil([&] { return litScreenPixels().value_or(0) != first; }, 180000))
+            << "tesmora's picture does not move";
+
+        ASSERT_TRUE(command({"-deactivate"}));
+        EXPECT_TRUE(waitUntil([&] { return parentOf(hack) == 0; }, 60000)) << "tesmora did not end";
+        EXPECT_EQ(hackOf(static_cast<pid_t>(daemon.processId())), 0);
     }
 
     void TearDown() override
@@ -135,12 +175,9 @@ protected:
 
 TEST_F(XscreensaverHostTest, ActivatingBlanksWithTesmoraDrawingAndDeactivatingEndsIt)
 {
-    if (asRoot) {
-        QProcess probe;
-        startAs(probe, QStringLiteral("test"), {"-x", TESMORA_BINARY});
-        if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-            GTEST_SKIP() << "the user nobody cannot run " TESMORA_BINARY;
-    }
+    if (!tesmoraRunsForTheUser())
+        GTEST_SKIP() << "the user nobody cannot run " TESMORA_BINARY;
+    ASSERT_NO_FATAL_FAILURE(writeConfig(0, "GL: " TESMORA_BINARY " -root \\n\n"));
     ASSERT_EQ(litScreenPixels(), std::optional<std::size_t>(0)) << "the screen must start black";
 
     startAs(daemon, QStringLiteral("xscreensaver"), {"-no-splash"});
@@ -149,20 +186,33 @@ TEST_F(XscreensaverHostTest, ActivatingBlanksWithTesmoraDrawingAndDeactivatingEn
     // frame on llvmpipe in seconds, not milliseconds.
     ASSERT_TRUE(waitUntil([&] { return command({"-activate"}); }, 120000))
         << daemon.readAllStandardError().toStdString();
+    expectDrawingUntilDeactivated();
+}
 
-    pid_t hack = 0;
-    ASSERT_TRUE(waitUntil([&] { return (hack = hackOf(static_cast<pid_t>(daemon.processId()))) != 0; }, 120000))
-        << "xscreensaver started no tesmora: " << daemon.readAllStandardError().toStdString();
-    // Drawing, and moving: the picture changes between two looks.
-    std::size_t first = 0;
-    ASSERT_TRUE(waitUntil([&] { return (first = litScreenPixels().value_or(0)) > 1000; }, 180000))
-        << "tesmora drew nothing in xscreensaver's window";
-    EXPECT_TRUE(waitUntil([&] { return litScreenPixels().value_or(0) != first; }, 180000))
-        << "tesmora's picture does not move";
+// What a user does after installing: tesmora --add-to-xscreensaver while
+// the daemon runs, then picks the hack it names from the list it wrote.
+TEST_F(XscreensaverHostTest, TheDaemonRunsTesmoraFromTheListItsOwnCommandWrote)
+{
+    if (!tesmoraRunsForTheUser())
+        GTEST_SKIP() << "the user nobody cannot run " TESMORA_BINARY;
+    ASSERT_NO_FATAL_FAILURE(writeConfig(0, "\\\n  GL: tesmora-test-absent-hack --root \\n\n"));
+    ASSERT_EQ(litScreenPixels(), std::optional<std::size_t>(0)) << "the screen must start black";
+    startAs(daemon, QStringLiteral("xscreensaver"), {"-no-splash"});
+    ASSERT_TRUE(daemon.waitForStarted(30000));
+    ASSERT_TRUE(waitUntil([&] { return command({"-time"}); }, 120000)) << daemon.readAllStandardError().toStdString();
 
-    ASSERT_TRUE(command({"-deactivate"}));
-    EXPECT_TRUE(waitUntil([&] { return parentOf(hack) == 0; }, 60000)) << "tesmora did not end";
-    EXPECT_EQ(hackOf(static_cast<pid_t>(daemon.processId())), 0);
+    QProcess add;
+    startAs(add, QStringLiteral(TESMORA_BINARY), {"--add-to-xscreensaver"});
+    ASSERT_TRUE(add.waitForFinished(60000));
+    const QString said = QString::fromUtf8(add.readAllStandardOutput());
+    ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+    const QRegularExpressionMatch select = QRegularExpression(QStringLiteral("-select (\\d+) ")).match(said);
+    ASSERT_TRUE(select.hasMatch()) << said.toStdString();
+    EXPECT_EQ(select.captured(1), QStringLiteral("2")) << said.toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return command({"-select", select.captured(1)}); }, 120000))
+        << daemon.readAllStandardError().toStdString();
+    expectDrawingUntilDeactivated();
 }
 
 }  // namespace

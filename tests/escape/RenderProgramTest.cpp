@@ -4,6 +4,7 @@
 #include "EscapeRows.h"
 #include "Julia.h"
 #include "RenderView.h"
+#include "WritingFiles.h"
 
 #include <QImage>
 
@@ -385,13 +386,15 @@ TEST_F(RenderProgram, OutputThatCannotBeOpenedFailsBeforeRendering)
     // where the file should be. The timed mode would print its line only
     // once it had rendered.
     std::ofstream(dir / "plain.txt") << "x";
+    fs::create_symlink("loop.png", dir / "loop.png");
     struct Case {
         const char* output;
         const char* reason;
     };
     const Case cases[] = {{"no/such/dir/pic.png", "No such file or directory"},
                           {"plain.txt/pic.png", "Not a directory"},
-                          {".", "Is a directory"}};
+                          {".", "Is a directory"},
+                          {"loop.png", "Too many levels of symbolic links"}};
     for (const Case& c : cases) {
         const Outcome r = run(std::string("--size 16x16 --mode timed -o '") + c.output + "'");
         EXPECT_EQ(r.status, 1) << c.output;
@@ -400,6 +403,26 @@ TEST_F(RenderProgram, OutputThatCannotBeOpenedFailsBeforeRendering)
             << c.output;
     }
     EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop.png"));
+}
+
+// /dev/shm is a tmpfs like /tmp, whatever its name: a smaller picture over a
+// bigger one leaves none of the old bytes, and a new one can be made there.
+TEST_F(RenderProgram, AnOutputUnderDevIsWrittenByWhatItIs)
+{
+    char pattern[] = "/dev/shm/tesmora-render-XXXXXX";
+    if (!::mkdtemp(pattern))
+        GTEST_SKIP() << "no /dev/shm here";
+    const fs::path shm = pattern;
+    const Outcome big = run("--size 300x300 -o " + (shm / "pic.png").string());
+    const Outcome small = run("--size 20x20 -o " + (shm / "pic.png").string());
+    const Outcome reference = run("--size 20x20 -o small.png");
+    EXPECT_EQ(big.status, 0) << big.err;
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(reference.status, 0) << reference.err;
+    EXPECT_EQ(slurp(shm / "pic.png"), slurp(dir / "small.png"));
+    EXPECT_EQ(names(shm), std::set<std::string>{"pic.png"});
+    fs::remove_all(shm);
 }
 
 // Write faults once the image is being written: the disk fills, the file
@@ -486,14 +509,8 @@ TEST_F(WriteFaults, ASignalMidWriteRemovesTheTemporaryFileAndEndsWith128PlusItsN
         // Sent once the temporary file has bytes: the header is written and
         // bands are on their way.
         const Outcome r = run("--size 6000x6000 --max-iter 2000 --c -0.1,0.65 -o out/pic.png", {}, [&](pid_t pid) {
-            for (int i = 0; i < 20000; ++i) {
-                bool writing = false;
-                for (const std::string& name : names(dir / "out"))
-                    writing = writing || (name != "pic.png" && fs::file_size(dir / "out" / name) > 0);
-                if (writing)
-                    break;
+            for (int i = 0; i < 20000 && !writesInto(pid, dir / "out"); ++i)
                 ::usleep(1000);
-            }
             ::kill(pid, signal);
         });
         expectOldFileAlone(r, 128 + signal, "", strsignal(signal));

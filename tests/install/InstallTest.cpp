@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -42,7 +43,9 @@ const std::set<std::string> kInstalled = {
     "bin/tesmora-render",
     "libexec/xscreensaver/tesmora",
     "share/applications/tesmora.desktop",
+    "share/doc/tesmora/changelog.gz",
     "share/doc/tesmora/copyright",
+    "share/icons/hicolor/scalable/apps/tesmora.svg",
     "share/man/man1/tesmora-render.1.gz",
     "share/man/man6/tesmora.6.gz",
     "share/tesmora/Tesmora.ui",
@@ -102,6 +105,35 @@ std::set<std::string> optionsOf(const QByteArray& help)
     return options;
 }
 
+QByteArray manualPage(const QString& gz)
+{
+    const ProgramRun page = run(QStringLiteral("gzip"), {"-dc", gz});
+    EXPECT_EQ(page.status, 0) << gz.toStdString();
+    return QByteArray(page.out).replace("\\-", "-");
+}
+
+// The installed files the manual page of tesmora names, under `prefix`.
+std::set<std::string> installedPaths(const QString& prefix)
+{
+    std::set<std::string> paths;
+    for (const char* path : {"/libexec/xscreensaver/tesmora", "/bin/tesmora", "/share/xscreensaver/config/tesmora.xml",
+                             "/share/tesmora/Tesmora.ui"})
+        paths.insert(prefix.toStdString() + path);
+    return paths;
+}
+
+// The absolute paths a page names in its FILES section, of its own files.
+std::set<std::string> installedPathsIn(const QByteArray& roff)
+{
+    std::set<std::string> paths;
+    const qsizetype from = roff.indexOf("\n.SH FILES\n");
+    const QByteArray files = roff.mid(from, roff.indexOf("\n.SH ", from + 1) - from);
+    static const QRegularExpression path(QStringLiteral("^\\.I (/\\S*tesmora\\S*)"), QRegularExpression::MultilineOption);
+    for (auto it = path.globalMatch(QString::fromUtf8(files)); it.hasNext();)
+        paths.insert(it.next().captured(1).toStdString());
+    return paths;
+}
+
 class InstallTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(prefix.isValid()); }
@@ -111,6 +143,8 @@ protected:
 
 TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
 {
+    // What earlier installs from this build recorded is not this test's.
+    QFile::remove(QStringLiteral(TESMORA_BUILD_DIR "/install_directories.txt"));
     const ProgramRun install = run(QStringLiteral(CMAKE_COMMAND),
                             {"--install", TESMORA_BUILD_DIR, "--prefix", prefix.path(), "--strip"});
     ASSERT_EQ(install.status, 0) << install.err.toStdString();
@@ -149,7 +183,8 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
         EXPECT_EQ(parsed.status, 0) << parsed.err.toStdString();
     }
 
-    // Each program's manual page names every option its --help lists.
+    // Each program's manual page names every option its --help lists, and
+    // the installed files where they are.
     struct Page {
         const char* program;
         const char* page;
@@ -159,14 +194,13 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
         SCOPED_TRACE(p.page);
         const ProgramRun help = run(at(p.program), {"--help"});
         ASSERT_EQ(help.status, 0);
-        const ProgramRun page = run(QStringLiteral("gzip"), {"-dc", at(p.page)});
-        ASSERT_EQ(page.status, 0);
-        const QByteArray roff = QByteArray(page.out).replace("\\-", "-");
+        const QByteArray roff = manualPage(at(p.page));
         EXPECT_TRUE(roff.startsWith(".\\\" SPDX-License-Identifier: MIT\n.TH "));
         EXPECT_FALSE(roff.contains('@')) << "an unreplaced @VARIABLE@";
         for (const std::string& option : optionsOf(help.out))
             EXPECT_TRUE(roff.contains(QByteArray::fromStdString(option))) << option;
     }
+    EXPECT_EQ(installedPathsIn(manualPage(at("share/man/man6/tesmora.6.gz"))), installedPaths(prefix.path()));
 
     QFile copyright(at("share/doc/tesmora/copyright"));
     ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
@@ -179,6 +213,14 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
     const QByteArray entry = desktop.readAll();
     EXPECT_TRUE(entry.contains("\n[Desktop Entry]\nType=Application\nName=Tesmora\n"));
     EXPECT_TRUE(entry.contains("\nExec=tesmora\n"));
+    // The icon it names, drawn at build time, is an SVG.
+    EXPECT_TRUE(entry.contains("\nIcon=tesmora\n"));
+    const QString icon = at("share/icons/hicolor/scalable/apps/tesmora.svg");
+    const ProgramRun svg = run(QStringLiteral("xmllint"), {"--noout", icon});
+    EXPECT_EQ(svg.status, 0) << svg.err.toStdString();
+    QFile iconFile(icon);
+    ASSERT_TRUE(iconFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(iconFile.readAll().contains("<svg xmlns=\"http://www.w3.org/2000/svg\""));
 
     // An installed hack looks for its settings dialog where it was
     // installed, never in the tree it was built in; without it, it says
@@ -201,9 +243,38 @@ TEST_F(InstallTest, TheTreeHasTheHackItsConfigurationManualPagesAndDescriptions)
     EXPECT_TRUE(said.contains("the settings dialog could not be loaded")) << said.toStdString();
     EXPECT_TRUE(said.contains(QDir(at("share/tesmora")).canonicalPath().toUtf8())) << said.toStdString();
     EXPECT_FALSE(said.contains(TESMORA_BUILD_DIR)) << said.toStdString();
+
+    // The README's uninstall, without sudo: every file installed goes, and
+    // every directory the install made, so that none stays empty. The
+    // settings the run above stored are the user's, and stay.
+    const ProgramRun uninstall =
+        run(QStringLiteral("sh"),
+            {"-c", "xargs -d '\\n' rm -f < install_manifest.txt && "
+                   "xargs -d '\\n' rmdir --ignore-fail-on-non-empty < install_directories.txt && "
+                   "rm install_directories.txt"},
+            QStringLiteral(TESMORA_BUILD_DIR));
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err.toStdString();
+    EXPECT_EQ(treeOf(prefix.path()), std::set<std::string>{"Tesmora.ini"});
+    EXPECT_TRUE(QDir(prefix.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(prefix.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
 #ifdef CPACK_COMMAND
+// lintian, where it is installed: the package draws no error and no
+// warning. Its whole answer is printed, notes and all.
+void expectLintianClean(const QString& deb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty()) {
+        std::printf("lintian is not installed (.ci/deps installs it): the package was not checked\n");
+        return;
+    }
+    const ProgramRun lintian = run(QStringLiteral("lintian"), {"--display-info", "--allow-root", deb});
+    std::printf("lintian says:\n%s%s", lintian.out.constData(), lintian.err.constData());
+    for (const QByteArray& line : lintian.out.split('\n'))
+        EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << line.toStdString();
+    EXPECT_NE(lintian.status, -1) << "lintian did not finish";
+}
+
 TEST_F(InstallTest, TheDebianPackageHoldsTheTreeAndNamesWhatItNeeds)
 {
     const ProgramRun pack = run(QStringLiteral(CPACK_COMMAND), {"-G", "DEB", "-B", prefix.path()}, TESMORA_BUILD_DIR);
@@ -227,6 +298,8 @@ TEST_F(InstallTest, TheDebianPackageHoldsTheTreeAndNamesWhatItNeeds)
     auto field = [&](const char* name) { return run("dpkg-deb", {"--field", deb, name}).out.trimmed(); };
     EXPECT_EQ(field("Package"), "tesmora");
     EXPECT_EQ(field("Suggests"), "xscreensaver");
+    EXPECT_EQ(field("Recommends"), "qt6-wayland");
+    EXPECT_EQ(field("Maintainer"), TESMORA_PACKAGE_MAINTAINER);
     const QByteArray depends = field("Depends");
     for (const char* library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6uitools6", "libegl1", "libx11-6"})
         EXPECT_TRUE(depends.contains(library)) << library << " in " << depends.toStdString();
@@ -238,6 +311,26 @@ TEST_F(InstallTest, TheDebianPackageHoldsTheTreeAndNamesWhatItNeeds)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: tesmora"));
     EXPECT_TRUE(QFileInfo(root + "/usr/bin/tesmora").isSymLink());
+    // The package installs under /usr, and its page says so.
+    EXPECT_EQ(installedPathsIn(manualPage(root + "/usr/share/man/man6/tesmora.6.gz")), installedPaths("/usr"));
+
+#ifdef TESMORA_HARDENED
+    // Debian's hardening, as the package's binaries carry it: bindings at
+    // load time, a read-only relocation table, the stack protector and
+    // fortified functions.
+    for (const char* program : {"/usr/libexec/xscreensaver/tesmora", "/usr/bin/tesmora-render"}) {
+        SCOPED_TRACE(program);
+        const ProgramRun dynamic = run(QStringLiteral("readelf"), {"--dynamic", root + program});
+        EXPECT_TRUE(dynamic.out.contains("BIND_NOW")) << dynamic.out.toStdString();
+        const ProgramRun headers = run(QStringLiteral("readelf"), {"--program-headers", root + program});
+        EXPECT_TRUE(headers.out.contains("GNU_RELRO"));
+        const ProgramRun symbols = run(QStringLiteral("readelf"), {"--dyn-syms", "--wide", root + program});
+        EXPECT_TRUE(symbols.out.contains("__stack_chk_fail"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("__\\w+_chk@")).match(QString::fromUtf8(symbols.out)).hasMatch());
+    }
+#endif
+
+    expectLintianClean(deb);
 }
 #endif
 

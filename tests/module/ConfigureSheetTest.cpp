@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -150,7 +152,7 @@ protected:
     static Shown shown(QDialog* sheet)
     {
         auto row = [sheet](const char* name) {
-            for (int r = 0; r < 2; ++r)
+            for (int r = 0; r < 3; ++r)
                 if (control<QRadioButton>(sheet, (name + std::to_string(r)).c_str())->isChecked())
                     return r;
             return -1;
@@ -202,7 +204,7 @@ TEST_F(ConfigureSheetTest, LoadsOnceAndShowsTheViewsCurrentValuesAtEveryOpening)
     view->pathType = 4294967295u;
     view->k = 7;
     ASSERT_EQ(view->configureSheet(), sheet);
-    EXPECT_EQ(shown(sheet), (Shown{1, 12, -1, 7, QStringLiteral("7")}));
+    EXPECT_EQ(shown(sheet), (Shown{1, 12, 2, 7, QStringLiteral("7")}));
     EXPECT_EQ(sheetWindows(), 1);
 }
 
@@ -211,24 +213,60 @@ TEST_F(ConfigureSheetTest, OffersTheDeclaredRangesAndShowsWhatOkWouldApply)
     // Values the sheet cannot produce come from a hand-edited store; the
     // view runs the numbers within the sheet's ranges (a stored -1 is
     // 4294967295, past the top) and the types as they are.
-    store({"Beta 1", 7, 5000, 2, -1});
+    store({"Beta 1", 7, 5000, -1, -1});
     auto view = makeView();
-    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{7, 1000, 2, 20}));
+    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{7, 1000, 4294967295u, 20}));
     QDialog* sheet = view->configureSheet();
     ASSERT_NE(sheet, nullptr) << view->configureSheetError();
-    EXPECT_EQ(shown(sheet), (Shown{-1, 1000, -1, 20, QStringLiteral("20")}));
+    // Trail type 7 erases nothing and a path type of -1 leaves c still:
+    // the rows of what runs.
+    EXPECT_EQ(shown(sheet), (Shown{2, 1000, 2, 20, QStringLiteral("20")}));
     auto* length = control<QSpinBox>(sheet, "IBtrailLength");
     auto* stepper = control<QSpinBox>(sheet, "IBkStepper");
     EXPECT_EQ(std::pair(length->minimum(), length->maximum()), std::pair(1, 1000));
     EXPECT_EQ(std::pair(stepper->minimum(), stepper->maximum()), std::pair(0, 20));
 
-    // OK takes what the controls hold, a matrix without a row included.
+    // OK takes what the controls show; a row left as it opened gives back
+    // the value it stood for, never a number of its own.
     sheet->show();
     click(sheet, "okButton");
-    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{4294967295u, 1000, 4294967295u, 20}));
+    EXPECT_EQ(settingsOf(*view), (std::array<std::uint32_t, 4>{7, 1000, 4294967295u, 20}));
     const StoreLines saved = storeLines();
     EXPECT_EQ(std::vector<std::string>({saved.at("trailType"), saved.at("trailLength"), saved.at("pathType"), saved.at("k")}),
-              std::vector<std::string>({"-1", "1000", "-1", "20"}));
+              std::vector<std::string>({"7", "1000", "-1", "20"}));
+}
+
+TEST_F(ConfigureSheetTest, AChoiceTheSheetHasNoRowForIsNeverWrittenUnlessChosen)
+{
+    struct Case {
+        const char* what;
+        StoredSettings stored;
+        const char* clicks[2];  // rows clicked in turn before OK
+        std::uint32_t trailType, pathType;
+    };
+    const Case cases[] = {
+        {"untouched", {"Beta 1", 7, 20, -1, 2}, {}, 7, 4294967295u},
+        {"another row and back", {"Beta 1", 7, 20, 5, 2}, {"IBtrailTypeRow0", "IBtrailTypeRow2"}, 7, 5},
+        {"the row of lasting trails chosen", {"Beta 1", 1, 20, 0, 2}, {"IBtrailTypeRow2", "IBpathTypeRow2"}, 2, 2},
+        {"a named row chosen", {"Beta 1", 7, 20, -1, 2}, {"IBtrailTypeRow1", "IBpathTypeRow1"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(c.stored);
+        auto view = makeView();
+        QDialog* sheet = view->configureSheet();
+        ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+        sheet->show();
+        for (const char* row : c.clicks)
+            if (row)
+                click(sheet, row);
+        click(sheet, "okButton");
+        EXPECT_EQ(view->trailType, c.trailType);
+        EXPECT_EQ(view->pathType, c.pathType);
+        const StoreLines saved = storeLines();
+        EXPECT_EQ(saved.at("trailType"), std::to_string(static_cast<std::int32_t>(c.trailType)));
+        EXPECT_EQ(saved.at("pathType"), std::to_string(static_cast<std::int32_t>(c.pathType)));
+    }
 }
 
 TEST_F(ConfigureSheetTest, KTakesTypingAndTheLengthNamesItsUnit)
@@ -386,7 +424,8 @@ TEST_F(ConfigureSheetTest, OkKeepsTheTrailRingInStepWithTheTrailType)
         {"erased to fading: released", 0, "IBtrailTypeRow1", 20, 1, 0},
         {"fading to erased: allocated", 1, "IBtrailTypeRow0", 7, 0, 7},
         {"fading to fading: none", 1, "IBtrailTypeRow1", 9, 1, 0},
-        {"no erasing, no row shown, to no row: none", 2, nullptr, 9, 4294967295u, 0},
+        {"no erasing, to no erasing: none", 2, nullptr, 9, 2, 0},
+        {"no erasing to erased: allocated", 7, "IBtrailTypeRow0", 9, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -576,6 +615,26 @@ TEST_F(ConfigureSheetTest, AnOkThatCannotSaveSaysWhereAndWhyAndTheViewFollowsAll
     // The next opening starts without the old failure.
     ASSERT_EQ(view->configureSheet(), sheet);
     EXPECT_EQ(view->configureSheetSaveError(), "");
+}
+
+TEST_F(ConfigureSheetTest, AStoreThatIsNoRegularFileIsRefusedAtOnce)
+{
+    // A FIFO with no reader: an open for writing would wait for one for
+    // ever, and the sheet's OK with it.
+    const QString path = storeDir.filePath(QStringLiteral("Tesmora.ini"));
+    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    auto view = makeView();
+    QDialog* sheet = view->configureSheet();
+    ASSERT_NE(sheet, nullptr) << view->configureSheetError();
+    sheet->show();
+    click(sheet, "IBtrailTypeRow0");
+    click(sheet, "okButton");
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(view->trailType, 0u);
+    EXPECT_EQ(view->configureSheetSaveError(), path.toStdString() + ": not a regular file");
+    struct stat info{};
+    ASSERT_EQ(::lstat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace

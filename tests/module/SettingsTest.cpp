@@ -98,6 +98,58 @@ const std::array<std::uint32_t, 4> kDefaults{1, 20, 0, 2};
 
 std::array<std::uint32_t, 4> valuesOf(const TesmoraSettings& s) { return {s.trailType, s.trailLength, s.pathType, s.k}; }
 
+// The gate resets a store of another layout, all four values together; what
+// the user had must stay beside it, and the user must hear of it.
+TEST_F(SettingsTest, TheVersionGateKeepsTheFileItResetsAndSaysSo)
+{
+    const std::string path = store().path();
+    const std::string copy = path + ".bak";
+    struct Case {
+        const char* name;
+        const char* bytes;  // nullptr: no file
+        const char* said;   // what stderr says after "the settings in PATH ", nullptr: nothing
+    };
+    const Case cases[] = {
+        {"another version", "[General]\nversion=\"Beta 0\"\ntrailType=0\nk=9\n",
+         "hold version \"Beta 0\", not \"Beta 1\"; the defaults replace them, and the old file is kept as "},
+        {"no version", "; mine\n[General]\ntrailType=0\n",
+         "hold no version, not \"Beta 1\"; the defaults replace them, and the old file is kept as "},
+        {"the current version", "[General]\nversion=\"Beta 1\"\ntrailType=0\n", nullptr},
+        {"no file at all", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(path));
+        QFile::remove(QString::fromStdString(copy));
+        if (c.bytes)
+            writeFile(path, c.bytes, 0600);
+        testing::internal::CaptureStderr();
+        loadSettings();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.said) {
+            EXPECT_EQ(said, "");
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
+            continue;
+        }
+        EXPECT_EQ(said, "tesmora: the settings in " + path + " " + c.said + copy + "\n");
+        EXPECT_EQ(stateOf(copy), (FileState{c.bytes, S_IFREG | 0600}));
+        EXPECT_EQ(valuesOf(loadSettings()), kDefaults);
+    }
+
+    // Where no copy can be kept, nothing is reset: the file stays as it is
+    // and this run has the defaults.
+    writeFile(path, "[General]\nversion=\"Beta 0\"\nk=9\n", 0600);
+    QFile::remove(QString::fromStdString(copy));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(copy)));
+    const FileState before = stateOf(path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(valuesOf(loadSettings()), kDefaults);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "tesmora: the settings in " + path + " hold version \"Beta 0\", not \"Beta 1\"; cannot keep a copy in " +
+                        copy + " (Is a directory), so running with the defaults and leaving the file as it is\n");
+    EXPECT_EQ(stateOf(path), before);
+}
+
 TEST_F(SettingsTest, AStoreThatCannotBeReadRunsTheDefaultsAndOnlyAnExplicitSaveReplacesIt)
 {
     struct Case {

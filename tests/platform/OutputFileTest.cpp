@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "EndingSignals.h"
 #include "OutputFile.h"
+#include "ScratchFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +14,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,24 +25,11 @@ namespace {
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tesmora-output-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void SetUp() override { ASSERT_TRUE(scratch.valid()); }
 
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-
-    static void put(const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; }
-    static std::string get(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string at(const std::string& name) const { return scratch.at(name); }
+    static void put(const std::string& path, const std::string& bytes) { putFile(path, bytes); }
+    static std::string get(const std::string& path) { return fileText(path); }
     // Every name in the directory, hidden ones included: a temporary file
     // left behind shows here.
     std::set<std::string> names() const
@@ -57,7 +49,8 @@ protected:
         return info.st_mode & 07777u;
     }
 
-    std::string dir;
+    ScratchDirectory scratch{"tesmora-output"};
+    const std::string& dir = scratch.path();
 };
 
 TEST_F(OutputFileTest, TheOldFileStaysUntilCommitAndTheNewOneAppearsWhole)
@@ -117,23 +110,38 @@ TEST_F(OutputFileTest, ANewFileGetsTheModeTheUmaskAllows)
 TEST_F(OutputFileTest, RefusalsNameTheSystemsReason)
 {
     ::mkdir(at("adir").c_str(), 0755);
+    ASSERT_EQ(::symlink("loop", at("loop").c_str()), 0);
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    put(at("plain"), "x");
     const struct {
         std::string path;
+        OutputFile::Accept accept;
         std::string reason;
     } cases[] = {
-        {at("missing/out.png"), "No such file or directory"},
-        {at("adir"), "Is a directory"},
+        {at("missing/out.png"), OutputFile::Accept::AnyFile, "No such file or directory"},
+        {at("plain/out.png"), OutputFile::Accept::AnyFile, "Not a directory"},
+        {at("adir"), OutputFile::Accept::AnyFile, "Is a directory"},
+        {at("loop"), OutputFile::Accept::AnyFile, "Too many levels of symbolic links"},
+        // No reader ever comes to this FIFO: refused at once, not waited on.
+        {at("fifo"), OutputFile::Accept::RegularFile, "not a regular file"},
+        {"/dev/null", OutputFile::Accept::RegularFile, "not a regular file"},
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(writeFileAtomically(c.path, "x", &error)) << c.path;
+        EXPECT_FALSE(writeFileAtomically(c.path, "x", &error, c.accept)) << c.path;
         EXPECT_EQ(error, c.reason) << c.path;
     }
+    // Each refused name is what it was: the loop no file, the FIFO a FIFO.
+    struct stat info{};
+    ASSERT_EQ(::lstat(at("loop").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(at("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(names(), (std::set<std::string>{"adir", "fifo", "loop", "plain"}));
     // A device is written in place, never replaced: /dev/full stays a device.
     std::string error;
     EXPECT_FALSE(writeFileAtomically("/dev/full", "x", &error));
     EXPECT_EQ(error, "No space left on device");
-    struct stat info{};
     ASSERT_EQ(::stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
@@ -160,9 +168,10 @@ TEST_F(OutputFileTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile)
     EXPECT_EQ(names(), std::set<std::string>{"big"});
 }
 
-TEST_F(OutputFileTest, ASignalMidWriteRemovesTheTemporaryFileAndEndsWith128PlusItsNumber)
+TEST_F(OutputFileTest, ASignalMidWriteLeavesTheOldFileAndNothingElse)
 {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const auto& [signalNumber, handled] : kEndingSignals) {
+        SCOPED_TRACE(strsignal(signalNumber));
         put(at("out"), "old");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -176,11 +185,111 @@ TEST_F(OutputFileTest, ASignalMidWriteRemovesTheTemporaryFileAndEndsWith128PlusI
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << signalNumber;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+        if (handled) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), signalNumber);
+        }
         EXPECT_EQ(get(at("out")), "old");
-        EXPECT_EQ(names(), std::set<std::string>{"out"}) << signalNumber;
+        EXPECT_EQ(names(), std::set<std::string>{"out"});
     }
+}
+
+// /dev/shm is a tmpfs like any other, whatever its name says: its files are
+// replaced whole and new ones made there.
+TEST_F(OutputFileTest, FilesUnderDevAreWrittenAsWhatTheyAre)
+{
+    char pattern[] = "/dev/shm/tesmora-output-XXXXXX";
+    if (!::mkdtemp(pattern))
+        GTEST_SKIP() << "no /dev/shm here";
+    const std::string shm = pattern;
+    put(shm + "/picture", "an older and longer picture");
+    std::string error;
+    EXPECT_TRUE(writeFileAtomically(shm + "/picture", "short", &error)) << error;
+    EXPECT_EQ(get(shm + "/picture"), "short");
+    EXPECT_TRUE(writeFileAtomically(shm + "/new", "made", &error)) << error;
+    EXPECT_EQ(get(shm + "/new"), "made");
+    std::filesystem::remove_all(shm);
+
+    // A device stays a device, written in place.
+    EXPECT_TRUE(writeFileAtomically("/dev/null", "gone", &error)) << error;
+    struct stat info{};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST_F(OutputFileTest, NamesUpToTheLongestAFileSystemTakesWork)
+{
+    for (std::size_t length : {200u, 248u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        std::string error;
+        EXPECT_TRUE(writeFileAtomically(at(name), "first", &error)) << error;
+        EXPECT_TRUE(writeFileAtomically(at(name), "second", &error)) << error;
+        EXPECT_EQ(get(at(name)), "second");
+        EXPECT_EQ(names(), std::set<std::string>{name});
+        ::unlink(at(name).c_str());
+    }
+}
+
+// Root writing over a user's set-user-id program must not leave a
+// set-user-id program of root's.
+TEST_F(OutputFileTest, AReplacedFileKeepsItsOwnerAndNeverItsSetIdBits)
+{
+    const bool root = ::geteuid() == 0;
+    for (unsigned mode : {04755u, 02755u, 06750u}) {
+        SCOPED_TRACE(mode);
+        put(at("tool"), "old");
+        ASSERT_EQ(::chmod(at("tool").c_str(), mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(at("tool").c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(at("tool").c_str(), mode), 0);  // chown cleared the bits
+        }
+        OutputFile file;
+        ASSERT_TRUE(file.open(at("tool")));
+        ASSERT_TRUE(file.write("new"));
+        ASSERT_TRUE(file.commit()) << file.error();
+        struct stat info{};
+        ASSERT_EQ(::stat(at("tool").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777u, mode & 0777u);
+        if (root) {
+            EXPECT_EQ(info.st_uid, 65534u);
+            EXPECT_EQ(info.st_gid, 65534u);
+        }
+        EXPECT_EQ(file.note(), "");
+    }
+}
+
+// Only root may give a file away: anyone else replacing another user's
+// file (in a directory open to all) owns the new one, and is told so.
+TEST_F(OutputFileTest, AnOwnerThatCannotBeKeptIsSaid)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user's and to write as nobody";
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    put(at("theirs"), "old");
+    ASSERT_EQ(::chmod(at("theirs").c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(125);
+        OutputFile file;
+        const bool ok = file.open(at("theirs")) && file.write("new") && file.commit();
+        const std::string expected = "'" + at("theirs") + "' now belongs to ";
+        ::_exit(!ok ? 1 : file.note().rfind(expected, 0) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 125) << "cannot become the user nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(get(at("theirs")), "new");
+    struct stat info{};
+    ASSERT_EQ(::stat(at("theirs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
 }
 
 }  // namespace

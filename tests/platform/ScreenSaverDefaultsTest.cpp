@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -193,9 +194,83 @@ TEST_F(DefaultsTest, AWriteLeavesOnlyTheFileBehind)
 TEST_F(DefaultsTest, TheStandardLocationIsTheUsersConfigDirectory)
 {
     ScreenSaverDefaults::setStorageDirectory({});
-    qputenv("XDG_CONFIG_HOME", directory.path().toUtf8() + "/config");
-    EXPECT_EQ(ScreenSaverDefaults::storageDirectory(), (directory.path() + "/config").toStdString());
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", directory.path().toUtf8());
+    struct Case {
+        const char* name;
+        const char* config;  // XDG_CONFIG_HOME; nullptr: unset
+        QString expected;
+    };
+    const Case cases[] = {
+        {"absolute", "/somewhere/config", "/somewhere/config"},
+        // Relative to wherever the program was started: invalid, ignored.
+        {"relative", "rel/config", directory.path() + "/.config"},
+        {"empty", "", directory.path() + "/.config"},
+        {"unset", nullptr, directory.path() + "/.config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.config)
+            qputenv("XDG_CONFIG_HOME", c.config);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(ScreenSaverDefaults::storageDirectory(), c.expected.toStdString());
+    }
     qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home);
+}
+
+// A FIFO, a device or a socket where the file should be is neither read nor
+// written: opened for writing, a FIFO would wait for a reader for ever.
+TEST_F(DefaultsTest, AStoreThatIsNoRegularFileIsNeverWritten)
+{
+    ASSERT_EQ(::mkfifo(path().toLocal8Bit().constData(), 0600), 0);
+    ScreenSaverDefaults store = open();
+    EXPECT_EQ(store.readError(), "not a regular file");
+    store.setInteger(3, "k");
+    for (auto overwrite : {ScreenSaverDefaults::Overwrite::KeepUnreadFile, ScreenSaverDefaults::Overwrite::ReplaceUnreadFile}) {
+        EXPECT_FALSE(store.synchronize(overwrite));
+        EXPECT_NE(store.writeError().find("not a regular file"), std::string::npos) << store.writeError();
+    }
+    struct stat info{};
+    ASSERT_EQ(::lstat(path().toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Under /dev/shm, a tmpfs: the store is made there, and a shorter file
+// replaces a longer one whole.
+TEST_F(DefaultsTest, AStoreUnderDevIsAFileLikeAnyOther)
+{
+    char pattern[] = "/dev/shm/tesmora-store-XXXXXX";
+    if (!::mkdtemp(pattern))
+        GTEST_SKIP() << "no /dev/shm here";
+    ScreenSaverDefaults::setStorageDirectory(pattern);
+    ScreenSaverDefaults store = open();
+    store.setObject(std::string(200, 'x'), "long");
+    ASSERT_TRUE(store.synchronize()) << store.writeError();
+    ScreenSaverDefaults again = open();
+    again.setObject("short", "long");
+    ASSERT_TRUE(again.synchronize()) << again.writeError();
+    EXPECT_EQ(open().stringForKey("long"), std::optional<std::string>("short"));
+    EXPECT_EQ(open().readError(), "");
+    QDir(QString::fromLatin1(pattern)).removeRecursively();
+}
+
+TEST_F(DefaultsTest, ACopyKeepsTheFileAsReadWithItsMode)
+{
+    writeFile("[General]\nversion=\"Beta 0\"\n; the user's own note\nk=7\n");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray before = readFile();
+    ScreenSaverDefaults store = open();
+    EXPECT_TRUE(store.hasText());
+    ASSERT_TRUE(store.keepCopy()) << store.writeError();
+    EXPECT_EQ(store.copyPath(), path().toStdString() + ".bak");
+    QFile copy(path() + ".bak");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), before);
+    struct stat info{};
+    ASSERT_EQ(::stat((path() + ".bak").toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace
