@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -155,6 +156,10 @@ TEST_F(ExactPictureTest, FadingTrailsKeepTheExactVeilDownToBlack)
             all.worst = std::max(all.worst, held.worst);
             all.litTooLong += held.litTooLong;
         }
+        // What the run held, for a report (--gtest_output=xml).
+        const std::string run = std::to_string(c.length) + (c.renderer == PictureRenderer::GL ? " GL" : " memory");
+        RecordProperty("lit samples, length " + run, std::to_string(all.lit));
+        RecordProperty("worst level off, length " + run, all.worst);
         EXPECT_GT(all.lit, 0u);
         EXPECT_EQ(all.offByMore, 0u) << "worst " << all.worst;
         EXPECT_EQ(all.litTooLong, 0u);
