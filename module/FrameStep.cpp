@@ -87,7 +87,7 @@ void TesmoraView::glFrame(Size size, const ViewMapping& mapping)
         glEnd();
     }
 
-    const PlanePoint c = walkParameter(frameNum, pathType, k, PlanePoint{x, y});
+    const PlanePoint c = parameterFor(frameNum);
     x = c.x;
     y = c.y;
     const MarkerCorner marker = mapping.markerCorner(x, y);
@@ -122,7 +122,7 @@ void TesmoraView::memoryFrame(const ViewMapping& mapping)
     const double ratio = _glview->pixelRatio();
     const std::uint32_t n = frameNum;
 
-    const PlanePoint c = walkParameter(n, pathType, k, PlanePoint{x, y});
+    const PlanePoint c = parameterFor(n);
     x = c.x;
     y = c.y;
     const MarkerCorner marker = mapping.markerCorner(x, y);
@@ -151,6 +151,19 @@ void TesmoraView::memoryFrame(const ViewMapping& mapping)
     showMarker(trailType == 1 ? std::nullopt : std::optional<MarkerCorner>(marker));
     _glview->showPicture(picture_.frame());
     picture_.clearChanges();
+}
+
+PlanePoint TesmoraView::parameterFor(std::uint32_t n) const
+{
+    return pointer_ ? *pointer_ : walkParameter(n, pathType, k, PlanePoint{x, y});
+}
+
+void TesmoraView::pointAt(std::optional<Point> position)
+{
+    if (position)
+        pointer_ = mapping().planeAt(position->x, position->y);
+    else
+        pointer_.reset();
 }
 
 void TesmoraView::showMarker(const std::optional<MarkerCorner>& corner)

@@ -103,6 +103,27 @@ inline constexpr std::array<IntegerSetting, 5> kIntegerSettings{{
      .label = "Proportions", .choices = kProportions},
 }};
 
+// What a run may be asked for beside the settings: switches that hold for
+// one run and are never stored. They are declared here with the settings,
+// so that the command line and xscreensaver's panel offer them alike.
+struct RunOptions {
+    bool mouse = false;  // in a window, the pointer over the view sets c
+
+    bool operator==(const RunOptions&) const = default;
+};
+
+struct RunSwitch {
+    std::string_view option;  // "--option" and "-option" on the command line
+    bool RunOptions::*field;
+    std::string_view label;   // xscreensaver's panel
+    std::string_view help;    // what --help says of it
+};
+
+inline constexpr std::array<RunSwitch, 1> kRunSwitches{{
+    {"mouse", &RunOptions::mouse, "The mouse pointer sets c",
+     "in a window, the pointer over the view sets c; when it leaves, c goes on along its path"},
+}};
+
 // The declaration of `key`; a key the table lacks does not compile where it
 // is asked for at compile time.
 consteval const IntegerSetting& declaredSetting(std::string_view key)

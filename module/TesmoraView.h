@@ -63,6 +63,12 @@ public:
     // How the plane lies in the view now.
     ViewMapping mapping() const { return ViewMapping::of(bounds().size, proportions); }
 
+    // A pointer at (vx, vy) in view units (lower-left origin) holds c at the
+    // plane point under it from the next frame on, marker and all; nothing
+    // lets c go on along its path, from where the path stands at that frame.
+    void pointAt(std::optional<Point> position);
+    bool heldByPointer() const { return pointer_.has_value(); }
+
     bool hasConfigureSheet() const;
     // The sheet showing the current settings, owned by the view and reused;
     // nullptr when it cannot be loaded (the next call tries again).
@@ -95,6 +101,10 @@ public:
     std::uint32_t frameNum = 0;
 
 private:
+    // Where c stands this frame: under the pointer, or along its path.
+    PlanePoint parameterFor(std::uint32_t n) const;
+
+    std::optional<PlanePoint> pointer_;
     // Takes new settings: the trail ring follows the trail type, and the
     // picture starts cleared when the type changes or a ring starts anew.
     void applySettings(const TesmoraSettings& settings);

@@ -59,8 +59,11 @@ std::string xscreensaverConfig()
             " _high-label=\"High\" low=\"0\" high=\"100000\"" +
             attribute("default", std::to_string(kDefaultDelayMicroseconds)) +
             " convert=\"invert\"/>\n"
-            "    <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"-fps\"/>\n"
-            "  </vgroup>\n"
+            "    <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"-fps\"/>\n";
+    for (const RunSwitch& each : kRunSwitches)
+        text += "    <boolean" + attribute("id", each.option) + attribute("_label", each.label) +
+                attribute("arg-set", "-" + std::string(each.option)) + "/>\n";
+    text += "  </vgroup>\n"
             "  <_description>\n"
             "The filled Julia set of z^2 + c, drawn point by point by inverse iteration while the parameter c "
             "walks a Lissajous curve or a rose. A small white square marks where c is. Older frames fade under "

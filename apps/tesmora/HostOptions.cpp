@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -48,6 +49,8 @@ std::vector<CommandOption> hostOptions()
     };
     for (const IntegerSetting& setting : kIntegerSettings)
         options.push_back({{std::string(setting.option)}, setting.accepted()});
+    for (const RunSwitch& each : kRunSwitches)
+        options.push_back({{std::string(each.option)}, ""});
     return options;
 }
 
@@ -89,6 +92,11 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
                 line.failValue(name, *text);
             settingsGiven = true;
         }
+    }
+    bool switchesGiven = false;
+    for (const RunSwitch& each : kRunSwitches) {
+        o.run.*each.field = line.isSet(each.option);
+        switchesGiven = switchesGiven || line.isSet(each.option);
     }
     // xscreensaver's lines may say -fps and -no-fps both: the later holds.
     o.fps = line.isSet("fps") && line.position("fps") > line.position("no-fps");
@@ -153,7 +161,7 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
                configure = line.isSet("configure"), window = line.isSet("window"),
                addToXscreensaver = line.isSet("add-to-xscreensaver");
     const bool hack = line.isSet("root") || windowId.has_value();
-    const bool displayOnlyGiven = line.isSet("fps") || line.isSet("delay");
+    const bool displayOnlyGiven = line.isSet("fps") || line.isSet("delay") || switchesGiven;
     const int modes =
         int(fullscreen) + int(hack) + int(record) + int(configure) + int(window) + int(addToXscreensaver);
     if (modes > 1) {
@@ -168,7 +176,7 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
         return result;
     }
     if (record && displayOnlyGiven) {
-        result.error = "--fps and --delay apply to the display modes, not to --record";
+        result.error = "--fps, --delay and --mouse apply to the display modes, not to --record";
         return result;
     }
     if (configure && settingsGiven) {
@@ -212,12 +220,29 @@ ParseResult parseHostOptions(const std::vector<std::string>& arguments, const ch
 namespace {
 
 // "  --option ARG" padded to the column where the help texts start.
+// The text is wrapped at word boundaries to stay within 79 columns.
 std::string usageLine(const std::string& option, const std::string& text)
 {
     constexpr std::size_t kColumn = 25;
+    constexpr std::size_t kWidth = 79;
     std::string line = "  " + option;
     line += line.size() < kColumn - 1 ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
-    return line + text + "\n";
+    std::size_t column = kColumn;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::size_t length = end - at;
+        if (column > kColumn && column + 1 + length > kWidth) {
+            line += "\n" + std::string(kColumn, ' ');
+            column = kColumn;
+        } else if (column > kColumn) {
+            line += ' ';
+            ++column;
+        }
+        line += text.substr(at, length);
+        column += length;
+        at = end + 1;
+    }
+    return line + "\n";
 }
 
 std::string settingsUsage()
@@ -241,6 +266,14 @@ std::string settingsUsage()
         }
         text += usageLine("--" + std::string(setting.option) + " " + argument, what);
     }
+    return text;
+}
+
+std::string switchesUsage()
+{
+    std::string text;
+    for (const RunSwitch& each : kRunSwitches)
+        text += usageLine("--" + std::string(each.option), std::string(each.help));
     return text;
 }
 
@@ -298,7 +331,7 @@ Options:
   --size WxH             window or picture size, each side 1 to 8192
                          (default 800x600)
   --frames N             in a window: end after N frames
-  -display DISPLAY       the X display to use instead of $DISPLAY
+)" + switchesUsage() + R"(  -display DISPLAY       the X display to use instead of $DISPLAY
   -install, -noinstall, -mono, -pair, -visual VISUAL
                          what other hacks take; accepted so that their
                          command lines work here, and not used

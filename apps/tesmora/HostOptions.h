@@ -22,6 +22,8 @@ struct HostOptions {
     // Settings for this run only, in the settings table's order; the store
     // keeps its own.
     SettingOverrides settings{};
+    // The switches of kRunSwitches given for this run.
+    RunOptions run{};
     // Frames per second and CPU load drawn in a corner.
     bool fps = false;
     // Where the views keep their pictures; --record takes memory unless

@@ -241,6 +241,26 @@ bool ViewHost::eventFilter(QObject* watched, QEvent* event)
         }
     }
 
+    if (followPointer_) {
+        // The view counts from its lower-left corner, upwards.
+        const auto viewPoint = [&](QPointF at) {
+            return Point{static_cast<float>(at.x()), slot->view->bounds().size.height - static_cast<float>(at.y())};
+        };
+        switch (event->type()) {
+        case QEvent::Enter:
+            slot->view->pointAt(viewPoint(static_cast<QEnterEvent*>(event)->position()));
+            break;
+        case QEvent::MouseMove:
+            slot->view->pointAt(viewPoint(static_cast<QMouseEvent*>(event)->position()));
+            break;
+        case QEvent::Leave:
+            slot->view->pointAt(std::nullopt);
+            break;
+        default:
+            break;
+        }
+    }
+
     if (kind_ == Kind::Window) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

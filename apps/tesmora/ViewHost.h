@@ -63,6 +63,9 @@ public:
     int frameInterval() const { return timer_.interval(); }
     // Frames per second and CPU load drawn over every view after its frame.
     void showFps(bool show) { showFps_ = show; }
+    // The pointer over a view sets its c (--mouse); not in full screen,
+    // where a movement ends the run.
+    void followPointer(bool follow) { followPointer_ = follow; }
     // One frame for every running view; what the timer calls.
     void stepAll();
     // After this many frames the program ends (status 0).
@@ -105,6 +108,7 @@ private:
     std::uint32_t framesStepped_ = 0;
     std::optional<std::uint32_t> delayMicroseconds_;
     bool showFps_ = false;
+    bool followPointer_ = false;
     // Full screen: where the pointer was at the start, once known.
     std::optional<QPointF> pointerAtStart_;
 };

@@ -95,6 +95,7 @@ void applyFrameOptions(ViewHost& host, const HostOptions& options)
 {
     host.setDelay(options.delayMicroseconds);
     host.showFps(options.fps);
+    host.followPointer(options.run.mouse);
     host.setFrameLimit(options.frames);
 }
 

@@ -200,9 +200,12 @@ TEST(HostOptions, BadSettingValuesNameTheOptionTheValueAndWhatIsAccepted)
          "bad value '10000001' for -delay: expected a whole number of microseconds from 0 to 10000000"},
         {{"--configure", "--petals", "3"},
          "--configure edits the stored settings; options that set them for one run do not go with it"},
-        {{"--record", "d", "--frames", "1", "-fps"}, "--fps and --delay apply to the display modes, not to --record"},
+        {{"--record", "d", "--frames", "1", "-fps"},
+         "--fps, --delay and --mouse apply to the display modes, not to --record"},
+        {{"--record", "d", "--frames", "1", "--mouse"},
+         "--fps, --delay and --mouse apply to the display modes, not to --record"},
         {{"--record", "d", "--frames", "1", "--delay", "0"},
-         "--fps and --delay apply to the display modes, not to --record"},
+         "--fps, --delay and --mouse apply to the display modes, not to --record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
@@ -240,9 +243,32 @@ TEST(HostOptions, WhatOtherHacksTakeIsAccepted)
     EXPECT_FALSE(parse({"-root"}).options.display.has_value());
 }
 
+TEST(HostOptions, TheMouseHoldsForTheDisplayModesOnly)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool mouse;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--mouse"}, true},
+        {{"-mouse", "-root"}, true},
+        {{"--fullscreen", "--mouse"}, true},
+        {{"--configure", "-mouse"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        const ParseResult r = parse(c.arguments);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.run.mouse, c.mouse);
+    }
+    EXPECT_NE(hostUsage().find("--mouse"), std::string::npos);
+}
+
 TEST(HostOptions, SwitchesTakeNoValue)
 {
-    for (const char* word : {"--fullscreen=no", "-root=1", "--fps=0", "-no-fps=1", "--configure=", "--help=me"}) {
+    for (const char* word :
+         {"--fullscreen=no", "-root=1", "--fps=0", "-no-fps=1", "--configure=", "--help=me", "--mouse=yes"}) {
         SCOPED_TRACE(word);
         const std::string error = parse({word}).error;
         const std::string name(std::string_view(word).substr(0, std::string_view(word).find('=')));

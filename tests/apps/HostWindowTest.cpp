@@ -2,6 +2,7 @@
 #include "FpsOverlay.h"
 #include "HeadlessChildSurface.h"
 #include "HeadlessGLSurface.h"
+#include "ParameterWalk.h"
 #include "QtChildSurface.h"
 #include "ScreenSaverDefaults.h"
 #include "SheetLoader.h"
@@ -13,6 +14,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
 #include <QImage>
@@ -26,6 +28,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -462,6 +465,91 @@ TEST_F(HostWindowTest, AMissingSheetIsSaidOnTheScreen)
     EXPECT_TRUE(driver.message.contains(QStringLiteral("Tesmora.ui"))) << driver.message.toStdString();
     EXPECT_EQ(driver.sheet, nullptr);
     EXPECT_EQ(host.configure(slot), 1);
+}
+
+// Where the window last saw the pointer.
+struct PointerSeen : QObject {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        else if (event->type() == QEvent::Enter)
+            at = static_cast<QEnterEvent*>(event)->position().toPoint();
+        return false;
+    }
+    std::optional<QPoint> at;
+};
+
+// --mouse: the pointer over a view holds c at the plane point under it, the
+// marker with it; when it leaves, c is where its path stands.
+TEST_F(HostWindowTest, ThePointerSetsCWhileItIsOverTheView)
+{
+    struct Case {
+        const char* name;
+        ViewHost::Kind kind;
+        std::uint32_t proportions;
+        bool follow;
+    };
+    const Case cases[] = {
+        {"a window", ViewHost::Kind::Window, 0, true},
+        {"a window, true proportions", ViewHost::Kind::Window, 1, true},
+        {"a preview in another program's window", ViewHost::Kind::Embedded, 0, true},
+        {"without --mouse", ViewHost::Kind::Window, 0, false},
+    };
+    const QPoint at(80, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ScreenSaverDefaults store = ScreenSaverDefaults::defaultsForModuleWithName("Tesmora");
+            store.setObject("Beta 1", "version");
+            for (const IntegerSetting& setting : kIntegerSettings)
+                store.setInteger(setting.defaultValue, std::string(setting.key));
+            store.setInteger(0, "trailType");  // the marker stands over the picture
+            store.setInteger(static_cast<std::int32_t>(c.proportions), "proportions");
+            ASSERT_TRUE(store.synchronize());
+        }
+        ViewHost host(c.kind);
+        host.followPointer(c.follow);
+        auto& slot = host.addView(nullptr, QSize(320, 240), false);
+        ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
+        TesmoraView& view = *slot.view;
+        host.stepAll();
+
+        // The server's own pointer, so that it reports the entry, the
+        // movement and the leaving as it would for a hand on the mouse.
+        PointerSeen seen;
+        slot.window->installEventFilter(&seen);
+        QCursor::setPos(slot.window->mapToGlobal(at));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.at == at; }, 10000));
+        EXPECT_EQ(view.heldByPointer(), c.follow);
+        host.stepAll();
+        const PlanePoint path = walkParameter(view.frameNum - 1, view.pathType, view.k, PlanePoint{});
+        const PlanePoint under = view.mapping().planeAt(static_cast<float>(at.x()), 240.0f - static_cast<float>(at.y()));
+        const PlanePoint want = c.follow ? under : path;
+        EXPECT_EQ(view.x, want.x);
+        EXPECT_EQ(view.y, want.y);
+        if (c.follow) {
+            // The marker's lower-left corner is at the pointer, give or take
+            // the rounding of a pixel.
+            const MarkerCorner m = view.mapping().markerCorner(view.x, view.y);
+            EXPECT_LE(std::abs(m.px - at.x()), 1);
+            EXPECT_LE(std::abs(m.py - (240 - at.y())), 1);
+            QCoreApplication::processEvents();
+            const QImage shown = slot.window->screen()->grabWindow(slot.window->winId()).toImage();
+            int white = 0;
+            for (int dy = 0; dy < 5; ++dy)
+                for (int dx = 0; dx < 5; ++dx)
+                    white += (shown.pixel(m.px + dx, 240 - 1 - (m.py + dy)) & 0xffffffu) == 0xffffffu;
+            EXPECT_EQ(white, 25);
+        }
+
+        QCursor::setPos(slot.window->mapToGlobal(QPoint(400, 300)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.heldByPointer(); }, 10000));
+        host.stepAll();
+        const PlanePoint onPath = walkParameter(view.frameNum - 1, view.pathType, view.k, PlanePoint{});
+        EXPECT_EQ(view.x, onPath.x);
+        EXPECT_EQ(view.y, onPath.y);
+    }
 }
 
 TEST_F(HostWindowTest, TheDelayOptionSetsTheFrameInterval)
