@@ -2,7 +2,7 @@
 #include "BandStream.h"
 
 #include "EscapeColour.h"
-#include "EscapeRows.h"
+#include "RowSource.h"
 #include "PngStream.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ namespace {
 
 class Stream {
 public:
-    Stream(const EscapeRows& rows, const CountColours* colours, const StreamSettings& s)
+    Stream(const RowSource& rows, const CountColours* colours, const StreamSettings& s)
         : rows_(rows),
           colours_(colours),
           settings_(s),
@@ -126,7 +126,7 @@ private:
         bool ready = false;
     };
 
-    const EscapeRows& rows_;
+    const RowSource& rows_;
     const CountColours* colours_;
     const StreamSettings settings_;
     const std::uint32_t bands_;
@@ -151,7 +151,7 @@ std::uint32_t bandRowsFor(std::uint32_t w, std::uint32_t alignment)
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(aligned, 4096));
 }
 
-StreamOutcome streamBands(const EscapeRows& rows, const CountColours* colours, PngWriter& png,
+StreamOutcome streamBands(const RowSource& rows, const CountColours* colours, PngWriter& png,
                           const StreamSettings& settings,
                           const std::function<void(std::uint32_t done, std::uint32_t total)>& progress)
 {

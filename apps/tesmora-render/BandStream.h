@@ -6,7 +6,7 @@
 #include <string>
 
 class CountColours;
-class EscapeRows;
+class RowSource;
 class PngWriter;
 
 struct StreamSettings {
@@ -31,7 +31,7 @@ struct StreamOutcome {
 // in order. At most a few bands a thread are held at once, whatever the
 // height. `progress` (if set) hears, on the calling thread, how many bands
 // of how many are written. The writer must have begun; it is not finished.
-StreamOutcome streamBands(const EscapeRows& rows, const CountColours* colours, PngWriter& png,
+StreamOutcome streamBands(const RowSource& rows, const CountColours* colours, PngWriter& png,
                           const StreamSettings& settings,
                           const std::function<void(std::uint32_t done, std::uint32_t total)>& progress = {});
 

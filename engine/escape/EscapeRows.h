@@ -4,6 +4,7 @@
 #include "EscapeColour.h"
 #include "FreeDeleter.h"
 #include "Julia.h"
+#include "RowSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,7 @@ EscapeView escapeViewOf(const Julia& julia);
 //
 // rows() only reads this object and the colorizer, so it may run on several
 // threads at once.
-class EscapeRows {
+class EscapeRows final : public RowSource {
 public:
     // The colorizer must outlive this object; Timed needs none (null).
     EscapeRows(const EscapeView& view, const Colorizer* colorizer, EscapeKind kind, std::uint32_t w,
@@ -62,13 +63,13 @@ public:
     // at a multiple of kAlign and end at one or at h, since a block decides
     // from probes in its own rows. False (out unspecified) when a scratch
     // buffer could not be allocated.
-    bool rows(std::uint64_t first, std::uint32_t count, std::uint32_t* out) const;
+    bool rows(std::uint64_t first, std::uint32_t count, std::uint32_t* out) const override;
 
     // The row alignment that ranges of this kind need: 16 or 1.
-    std::uint32_t alignment() const;
+    std::uint32_t alignment() const override;
 
-    std::uint32_t width() const { return w_; }
-    std::uint32_t height() const { return h_; }
+    std::uint32_t width() const override { return w_; }
+    std::uint32_t height() const override { return h_; }
 
     static constexpr std::uint32_t kAlign = 16;
 

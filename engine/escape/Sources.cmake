@@ -4,6 +4,7 @@ set(escape_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(tesmora_engine PRIVATE
     ${escape_dir}/EscapeRenderers.cpp
     ${escape_dir}/EscapeRows.cpp
+    ${escape_dir}/EscapeSampler.cpp
     ${escape_dir}/EscapeGuess.cpp
     ${escape_dir}/EscapeTimed.cpp
     ${escape_dir}/EscapeImage.cpp
