@@ -1,62 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "BandStream.h"
-#include "EscapeColour.h"
-#include "EscapeRows.h"
-#include "Julia.h"
 #include "OutputFile.h"
-#include "PngStream.h"
 #include "Progress.h"
+#include "RenderImage.h"
 #include "RenderOptions.h"
-#include "RenderView.h"
 
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace {
-
-EscapeKind kindOf(RenderMode mode)
-{
-    switch (mode) {
-    case RenderMode::Block:
-        return EscapeKind::Block;
-    case RenderMode::ScanLine:
-        return EscapeKind::ScanLine;
-    case RenderMode::Smooth:
-        return EscapeKind::Smooth;
-    case RenderMode::Guess:
-        return EscapeKind::Guess;
-    case RenderMode::Timed:
-        return EscapeKind::Timed;
-    }
-    return EscapeKind::Block;
-}
-
-// The processors this process may run on: what taskset or a container's
-// CPU set leaves it, not every processor of the machine.
-unsigned processors()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-int cannotWrite(const RenderOptions& o, const std::string& why, bool opening)
-{
-    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s%s\n", o.output.c_str(), why.c_str(),
-                 opening ? "; -o takes a writable file in an existing directory" : "");
-    return 1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -75,72 +27,11 @@ int main(int argc, char** argv)
         std::fputs(renderVersion().c_str(), stdout);
         return 0;
     }
-    const auto view = resolveView(o, error);
-    if (!view) {
-        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-        return 2;
-    }
-    if (!view->warning.empty())
-        std::fprintf(stderr, "tesmora-render: %s\n", view->warning.c_str());
 
-    // The file is opened before anything is rendered, so that a bad -o costs
-    // no rendering; until it is committed the old file stays as it was, and
-    // SIGINT, SIGTERM and SIGHUP remove what was written.
     removeOutputsOnSignals();
-    OutputFile file;
-    if (!file.open(o.output))
-        return cannotWrite(o, file.error(), true);
-
-    ::srandom(o.seed);
-    Julia julia;
-    auto colorizer = std::make_unique<Colorizer>();
-    colorizer->initRandomColors();
-    julia.setColorizer(std::move(colorizer));
-    julia.juliaAtPointWithReal(o.cRe, o.cIm);
-    julia.maxIter = o.maxIter;
-    julia.xUL = view->window.xUL;
-    julia.yUL = view->window.yUL;
-    julia.xW = view->window.xW;
-    julia.yW = view->window.yW;
-
-    const EscapeRows rows(julia, kindOf(o.mode), o.width, o.height);
-    if (!rows.valid()) {
-        std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
-        return 1;
-    }
-    if (o.mode == RenderMode::Smooth) {
-        // The engine's own line for this mode (its whole-image renderer prints
-        // it on standard output), here on standard error.
-        const float hx = julia.xW / static_cast<float>(2 * std::uint64_t{o.width});
-        const float span = hx * static_cast<float>(2 * std::uint64_t{o.width} + 16);
-        std::fprintf(stderr, "%f %f %d\n", static_cast<double>(julia.xW), static_cast<double>(span),
-                     static_cast<int>(o.width));
-    }
-    // The timed view's counts are raw, 320 where a block was filled: coloured
-    // here with the same palette, only to be seen.
-    const CountColours timedColours(*julia.colorizer);
-
-    PngWriter png(file, o.width, o.height, o.compression);
-    if (!png.begin())
-        return cannotWrite(o, file.error(), false);
-    const StreamSettings settings{o.threads != 0 ? o.threads : processors(), bandRowsFor(o.width, EscapeRows::kAlign),
-                                  o.compression};
     Progress progress(stderr, ::isatty(STDERR_FILENO) == 1);
-    const StreamOutcome outcome =
-        streamBands(rows, o.mode == RenderMode::Timed ? &timedColours : nullptr, png, settings,
-                    [&](std::uint32_t done, std::uint32_t total) { progress.update(done, total); });
-    progress.clear();
-    if (!outcome.written) {
-        if (outcome.outputFailed)
-            return cannotWrite(o, file.error(), false);
-        std::fprintf(stderr, "tesmora-render: %s for a %ux%u image\n", outcome.problem.c_str(), o.width, o.height);
-        return 1;
-    }
-    if (o.mode == RenderMode::Timed)
-        std::fprintf(stderr, "Nanoseconds Taken: %" PRIu64 "\n", outcome.renderNanoseconds);
-    if (!png.finish() || !file.commit())
-        return cannotWrite(o, file.error(), false);
-    if (!file.note().empty())
-        std::fprintf(stderr, "tesmora-render: %s\n", file.note().c_str());
-    return 0;
+    ImageHooks hooks;
+    hooks.progress = [&](std::uint32_t done, std::uint32_t total) { progress.update(done, total); };
+    hooks.rendered = [&] { progress.clear(); };
+    return renderImage(o, o.output, hooks);
 }
