@@ -20,21 +20,22 @@ Progress::Progress(std::FILE* out, bool terminal, Clock::time_point start)
 
 Progress::~Progress() { clear(); }
 
-void Progress::update(std::uint32_t done, std::uint32_t total, Clock::time_point now)
+void Progress::update(std::uint64_t done, std::uint64_t total, Clock::time_point now)
 {
     if (!terminal_ || done == 0 || done >= total || now - start_ < kQuiet || (shown_ && now - last_ < kEvery))
         return;
     last_ = now;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double left = elapsed * (total - done) / done;
+    const double left = elapsed * static_cast<double>(total - done) / static_cast<double>(done);
     const long seconds = std::lround(left);
     char when[48];
     if (seconds < 60)
         std::snprintf(when, sizeof when, "%ld s", seconds);
     else
         std::snprintf(when, sizeof when, "%ld min %02ld s", seconds / 60, seconds % 60);
-    std::fprintf(out_, "\rtesmora-render: %u%% done, about %s left\033[K", static_cast<unsigned>(100.0 * done / total),
-                 when);
+    const unsigned share = static_cast<unsigned>(100 * done / total);
+    std::fprintf(out_, "\rtesmora-render: %s%s%u%% done, about %s left\033[K", label_.c_str(),
+                 label_.empty() ? "" : ", ", share, when);
     std::fflush(out_);
     shown_ = true;
 }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 // A progress line on standard error, rewritten in place, for renders that
 // take more than about a second and only when standard error is a terminal:
@@ -19,7 +21,10 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    void update(std::uint32_t done, std::uint32_t total, Clock::time_point now = Clock::now());
+    // `done` of `total` steps (bands, or bands of all frames) are written.
+    void update(std::uint64_t done, std::uint64_t total, Clock::time_point now = Clock::now());
+    // Words before the share ("frame 3 of 40"); none by default.
+    void setLabel(std::string label) { label_ = std::move(label); }
     void clear();
 
 private:
@@ -28,4 +33,5 @@ private:
     bool shown_ = false;
     Clock::time_point start_;
     Clock::time_point last_{};
+    std::string label_;
 };

@@ -2,6 +2,7 @@
 #include "RenderOptions.h"
 
 #include "CommandLine.h"
+#include "FramePattern.h"
 
 #include <cfloat>
 #include <charconv>
@@ -88,6 +89,27 @@ bool parseCenter(std::string_view s, RenderOptions& o) { return pair(s, o.center
 
 bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0; }
 
+bool parseZoomTo(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoomTo) && o.zoomTo > 0; }
+
+bool parseFrames(std::string_view s, RenderOptions& o)
+{
+    return wholeNumber(s, o.frames) && o.frames >= 1 && o.frames <= kMaxFrames;
+}
+
+// "A:B", A < B; whether B is within the sequence is checked with --frames.
+bool parseFrameRange(std::string_view s, RenderOptions& o)
+{
+    const auto colon = s.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::uint32_t a = 0, b = 0;
+    if (!wholeNumber(s.substr(0, colon), a) || !wholeNumber(s.substr(colon + 1), b) || a >= b)
+        return false;
+    o.first = a;
+    o.last = b;
+    return true;
+}
+
 bool parseWindow(std::string_view s, RenderOptions& o)
 {
     double v[4];
@@ -162,6 +184,9 @@ const std::vector<ValueOption>& valueOptions()
         {{{"center"}, "X,Y: two finite numbers separated by a comma, such as -0.75,0.1"}, parseCenter},
         {{{"zoom"}, "a finite number greater than 0, such as 250"}, parseZoom},
         {{{"window"}, "XMIN,XMAX,YMIN,YMAX: four finite numbers separated by commas"}, parseWindow},
+        {{{"frames"}, "a whole number from 1 to 1000000000"}, parseFrames},
+        {{{"zoom-to"}, "a finite number greater than 0, such as 1e6"}, parseZoomTo},
+        {{{"frame-range"}, "A:B, whole numbers with A < B, such as 0:100 (frames A to B-1)"}, parseFrameRange},
         {{{"threads"}, "a whole number from 1 to 256"}, parseThreads},
         {{{"compression"}, "a whole number from 0 (none) to 9 (smallest)"}, parseCompression},
     };
@@ -170,10 +195,48 @@ const std::vector<ValueOption>& valueOptions()
 
 std::vector<CommandOption> renderCommandOptions()
 {
-    std::vector<CommandOption> options{{{"help", "h"}, ""}, {{"version"}, ""}, {{"stretch"}, ""}};
+    std::vector<CommandOption> options{{{"help", "h"}, ""}, {{"version"}, ""}, {{"stretch"}, ""}, {{"resume"}, ""}};
     for (const ValueOption& each : valueOptions())
         options.push_back(each.option);
     return options;
+}
+
+// The options of a zoom sequence go together, and only with a sequence.
+void checkSequence(CommandLine& line, const RenderOptions& o)
+{
+    const bool sequence = line.isSet("frames");
+    if (sequence != line.isSet("zoom-to")) {
+        line.fail(line.spelled(sequence ? "frames" : "zoom-to") + " needs " +
+                  (sequence ? "--zoom-to Z" : "--frames N") + ": together they name a zoom sequence");
+        return;
+    }
+    for (const char* part : {"frame-range", "resume"})
+        if (!sequence && line.isSet(part)) {
+            line.fail(line.spelled(part) + " belongs to a zoom sequence; it needs --frames N and --zoom-to Z");
+            return;
+        }
+    const char* accepted = "one %d, %Nd or %0Nd for the frame number (%% for a percent sign), such as zoom/f-%06d.png";
+    if (!sequence) {
+        if (FramePattern::looksLikePattern(o.output))
+            line.fail("bad value '" + o.output + "' for " + line.spelled("output") +
+                      ": a pattern of frame names needs --frames N and --zoom-to Z; a single image's name writes "
+                      "%% for a percent sign");
+        return;
+    }
+    if (!line.isSet("output")) {
+        line.fail(line.spelled("frames") + " needs -o with a pattern of frame names: " + accepted);
+        return;
+    }
+    std::string why;
+    if (!FramePattern::parse(o.output, why)) {
+        line.fail("bad value '" + o.output + "' for " + line.spelled("output") + ": " + why +
+                  "; with --frames it takes " + accepted);
+        return;
+    }
+    if (line.isSet("frame-range") && o.last > o.frames)
+        line.fail("bad value '" + *line.value("frame-range") + "' for " + line.spelled("frame-range") +
+                  ": the sequence has " + std::to_string(o.frames) + " frames; expected A:B with A < B <= " +
+                  std::to_string(o.frames));
 }
 
 }  // namespace
@@ -192,11 +255,14 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
     o.help = line.isSet("help");
     o.version = line.isSet("version");
     o.stretch = line.isSet("stretch");
+    o.resume = line.isSet("resume");
     if (!line.failed() && line.isSet("window")) {
-        for (const char* other : {"center", "zoom", "stretch"})
+        for (const char* other : {"center", "zoom", "stretch", "frames", "zoom-to"})
             if (line.isSet(other))
                 line.fail("--window names the whole view; it cannot be combined with " + line.spelled(other));
     }
+    if (!line.failed())
+        checkSequence(line, o);
     if (line.failed()) {
         error = line.error();
         return std::nullopt;

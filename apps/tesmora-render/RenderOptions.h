@@ -33,12 +33,23 @@ struct RenderOptions {
     // 0: one thread per processor this process may run on.
     std::uint32_t threads = 0;
     int compression = 1;
+    // A zoom sequence when frames > 0: frame k of them at the zoom
+    // frameZoom(zoom, zoomTo, frames, k), written to the name that the
+    // pattern in `output` gives k.
+    std::uint32_t frames = 0;
+    double zoomTo = 0;
+    // The frames from `first` to `last` - 1 only; all when last is 0.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    // Frames whose file exists are left as they are.
+    bool resume = false;
     bool help = false;
     bool version = false;
 };
 
 inline constexpr std::uint32_t kMaxSide = 65536;
 inline constexpr std::uint32_t kMaxThreads = 256;
+inline constexpr std::uint32_t kMaxFrames = 1000000000;
 
 // The options from the command line (without the program name), or nothing
 // after one line on `error` that names the bad word and what is accepted.

@@ -3,6 +3,7 @@
 #include "Progress.h"
 #include "RenderImage.h"
 #include "RenderOptions.h"
+#include "RenderSequence.h"
 
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
 
     removeOutputsOnSignals();
     Progress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+    if (o.frames > 0)
+        return renderSequence(o, progress);
     ImageHooks hooks;
     hooks.progress = [&](std::uint32_t done, std::uint32_t total) { progress.update(done, total); };
     hooks.rendered = [&] { progress.clear(); };
