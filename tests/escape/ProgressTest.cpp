@@ -64,4 +64,15 @@ TEST_F(ProgressLine, NothingWhenNotATerminalOrWhenDone)
     EXPECT_EQ(written(), "");
 }
 
+// A sequence counts the bands of all its frames as one run, and names the
+// frame on its way.
+TEST_F(ProgressLine, ASequenceNamesItsFrameBeforeTheShareOfTheWholeRun)
+{
+    Progress progress(out, true, start);
+    progress.setLabel("frame 2 of 4");
+    const std::uint64_t bandsPerFrame = 3000000000;  // more than 32 bits once frames multiply them
+    progress.update(bandsPerFrame + bandsPerFrame / 2, 4 * bandsPerFrame, start + 3s);
+    EXPECT_EQ(written(), "\rtesmora-render: frame 2 of 4, 37% done, about 5 s left\033[K");
+}
+
 }  // namespace
