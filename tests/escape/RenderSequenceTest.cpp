@@ -243,24 +243,50 @@ TEST_F(RenderSequence, AnInterruptLeavesTheCompleteFramesAndNoPartOfAnother)
     }
 }
 
-// The README's line that spreads a sequence over machines, with this machine
-// alone (":") for a host list.
-TEST_F(RenderSequence, GnuParallelSpreadsASequenceOverJobsWithTheWholeRunsFrames)
+// The README's GNU parallel line, as it stands there, run with this machine
+// alone (":") for the host list, and on a small picture of few frames.
+TEST_F(RenderSequence, TheReadmesGnuParallelLineWritesTheWholeRunsFrames)
 {
     if (std::system("parallel --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "GNU parallel is not installed (.ci/deps installs it)";
+    const std::string readme = fileText(TESMORA_SOURCE "/README.md");
+    const auto begin = readme.find("    N=300\n");
+    const auto end = readme.find("-o zoom/f-%06d.png\n", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = readme.substr(begin, end + 19 - begin);
+    struct Change {
+        const char* from;
+        const char* to;
+    };
+    for (const Change& c : {Change{"N=300", "N=7"}, Change{"seq 0 10 ", "seq 0 3 "}, Change{"$1 + 10", "$1 + 3"},
+                            Change{"-S 1/alpha,1/beta,1/:", "-S 2/:"},
+                            Change{"tesmora-render --c", "tesmora-render --size 96x54 --c"}}) {
+        const auto at = line.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from << " in\n" << line;
+        line.replace(at, std::string_view(c.from).size(), c.to);
+    }
     renderWhole();
     fs::create_directory(scratch.at("zoom"));
-    const Outcome r = shell("N=7\n"
-                            "seq 0 3 $((N - 1)) | awk -v n=$N '{ e = $1 + 3; print $1 \":\" (e < n ? e : n) }' |\n"
-                            "  parallel -S 2/: --workdir . \\\n"
-                            "    tesmora-render --size 96x54 --c -0.8,0.156 --center -0.1,0.3 --zoom 1 --zoom-to 1e4 "
-                            "--frames $N \\\n"
-                            "    --frame-range {} --resume -o zoom/f-%03d.png\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(names("zoom"), names("whole"));
-    for (int k = 0; k < 7; ++k)
-        EXPECT_EQ(bytes("zoom/" + frame(k)), bytes("whole/" + frame(k))) << "frame " << k;
+    const Outcome r = shell(line);
+    ASSERT_EQ(r.status, 0) << line << r.err;
+    std::set<std::string> expected;
+    for (int k = 0; k < 7; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f-%06d.png", k);
+        expected.insert(name);
+        EXPECT_EQ(bytes("zoom/" + std::string(name)), bytes("whole/" + frame(k))) << name;
+    }
+    EXPECT_EQ(names("zoom"), expected);
+}
+
+TEST_F(RenderSequence, HelpNamesTheSequenceOptions)
+{
+    const Outcome r = render("--help >help.txt");
+    ASSERT_EQ(r.status, 0);
+    const std::string help = bytes("help.txt");
+    for (const char* part : {"--frames N", "--zoom-to Z", "--frame-range A:B", "--resume", "%0Nd", "%%"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
 }  // namespace
