@@ -115,6 +115,17 @@ TEST_F(RenderSequence, EveryFrameIsTheImageAtItsZoom)
     EXPECT_EQ(bytes("one-0.png"), bytes("plain.png"));
 }
 
+// Frames past single precision's resolution each have the warning; the
+// sequence says it once, for the first of them.
+TEST_F(RenderSequence, AWarningAboutTheViewIsSaidOncePerRun)
+{
+    const Outcome r = render("--size 32x32 --center -0.75,0.1 --zoom 1 --zoom-to 1e7 --frames 5 -o f-%d.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("finer than single precision resolves"), std::string::npos) << r.err;
+    EXPECT_EQ(names("."), (std::set<std::string>{"f-0.png", "f-1.png", "f-2.png", "f-3.png", "f-4.png"}));
+}
+
 TEST_F(RenderSequence, RangesWriteTheWholeRunsFramesToTheByte)
 {
     renderWhole();
