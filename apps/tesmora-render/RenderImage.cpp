@@ -44,8 +44,8 @@ int cannotWrite(const std::string& output, const std::string& why, bool opening)
     return 1;
 }
 
-}  // namespace
-
+// The processors this process may run on: what taskset or a container's
+// CPU set leaves it, not every processor of the machine.
 unsigned processors()
 {
     cpu_set_t set;
@@ -53,6 +53,8 @@ unsigned processors()
         return static_cast<unsigned>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace
 
 int renderImage(const RenderOptions& o, const std::string& output, const ImageHooks& hooks)
 {

@@ -24,7 +24,3 @@ struct ImageHooks {
 // written, 1 the image could not be made or written, 2 the view is bad.
 // Every failure is one line on standard error; nothing is written then.
 int renderImage(const RenderOptions& o, const std::string& output, const ImageHooks& hooks = {});
-
-// The processors this process may run on: what taskset or a container's
-// CPU set leaves it, not every processor of the machine.
-unsigned processors();
