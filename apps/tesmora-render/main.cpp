@@ -8,6 +8,7 @@
 #include "Progress.h"
 #include "RenderOptions.h"
 #include "RenderView.h"
+#include "SampledView.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -80,7 +81,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
         return 2;
     }
-    if (!view->warning.empty())
+    // The warning is about the engine's single-precision rows; samples are
+    // computed at the precision the view needs.
+    if (!view->warning.empty() && !needsSamples(o))
         std::fprintf(stderr, "tesmora-render: %s\n", view->warning.c_str());
 
     // The file is opened before anything is rendered, so that a bad -o costs
@@ -97,14 +100,26 @@ int main(int argc, char** argv)
     colorizer->initRandomColors();
     julia.setColorizer(std::move(colorizer));
     julia.juliaAtPointWithReal(o.cRe, o.cIm);
-    julia.maxIter = o.maxIter;
+    const unsigned threads = o.threads != 0 ? o.threads : processors();
+    const auto maxIter = iterationLimit(o, view->window, threads, stderr, error);
+    if (!maxIter) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return 1;
+    }
+    julia.maxIter = static_cast<std::uint32_t>(*maxIter);
     julia.xUL = view->window.xUL;
     julia.yUL = view->window.yUL;
     julia.xW = view->window.xW;
     julia.yW = view->window.yW;
 
-    const EscapeRows rows(julia, kindOf(o.mode), o.width, o.height);
-    if (!rows.valid()) {
+    const EscapeRows engineRows(julia, kindOf(o.mode), o.width, o.height);
+    std::optional<SampledView> sampled;
+    if (needsSamples(o) && !(sampled = sampledView(o, *maxIter, *julia.colorizer, error))) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return 1;
+    }
+    const RowSource& rows = sampled ? static_cast<const RowSource&>(*sampled->rows) : engineRows;
+    if (!engineRows.valid()) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }
@@ -123,7 +138,7 @@ int main(int argc, char** argv)
     PngWriter png(file, o.width, o.height, o.compression);
     if (!png.begin())
         return cannotWrite(o, file.error(), false);
-    const StreamSettings settings{o.threads != 0 ? o.threads : processors(), bandRowsFor(o.width, EscapeRows::kAlign),
+    const StreamSettings settings{threads, bandRowsFor(o.width, EscapeRows::kAlign),
                                   o.compression};
     Progress progress(stderr, ::isatty(STDERR_FILENO) == 1);
     const StreamOutcome outcome =
