@@ -6,34 +6,30 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kScale = static_cast<float>(GradientColours::kSubsteps / GradientColours::kIterationsPerPoint);
-static_assert(GradientColours::kSubsteps % GradientColours::kIterationsPerPoint == 0);
-// Below this nu * kScale is below 2^23: a float whose truncation is its floor
-// and which the product holds exactly, kScale being a power of two.
-constexpr float kPlainLimit = 8388608.0f / kScale;
-
-}  // namespace
-
 GradientColours::GradientColours(const Colorizer& colorizer)
 {
     const std::uint32_t points = colorizer.gradientPointCount;
-    // A palette of one point is one colour; of none, black.
-    const std::uint32_t segments = points > 1 ? points - 1 : 1;
+    // A palette of one point is one colour; of none, black. Palettes are
+    // 256 points; more than 512 would pass the reciprocal's bound.
+    const std::uint32_t segments = std::min(points > 1 ? points - 1 : 1u, 511u);
     cycle_ = segments * kSubsteps;
-    for (std::uint32_t s = 0; s <= segments; ++s) {
-        const GradientPoint* p = points == 0 ? nullptr : &colorizer.gradientPoints[std::min(s, points - 1)];
-        red_.push_back(p ? p->red : 0);
-        green_.push_back(p ? p->green : 0);
-        blue_.push_back(p ? p->blue : 0);
+    reciprocal_ = ((std::uint64_t{1} << kReciprocalShift) + cycle_ - 1) / cycle_;
+    auto component = [&](std::uint32_t s, std::uint8_t GradientPoint::*c) -> std::uint32_t {
+        return points == 0 ? 0u : colorizer.gradientPoints[std::min(s, points - 1)].*c;
+    };
+    table_.resize(cycle_);
+    for (std::uint32_t q = 0; q < cycle_; ++q) {
+        const std::uint32_t s = q / kSubsteps, f = q % kSubsteps, g = kSubsteps - f;
+        auto blend = [&](std::uint8_t GradientPoint::*c) {
+            return (component(s, c) * g + component(s + 1, c) * f + kSubsteps / 2) / kSubsteps;
+        };
+        table_[q] = blend(&GradientPoint::red) << 24 | blend(&GradientPoint::green) << 16 |
+                    blend(&GradientPoint::blue) << 8;
     }
 }
 
-std::uint32_t GradientColours::position(float nu) const
+std::uint32_t GradientColours::farPosition(float nu) const
 {
-    if (nu >= 0.0f && nu < kPlainLimit) [[likely]]
-        return static_cast<std::uint32_t>(truncateToInt32(nu * kScale)) % cycle_;
     // Negative (points far outside whose first iterate is already beyond the
     // bailout), or beyond 2^23 steps: the same floor and remainder, in double,
     // where both are exact for any float.
@@ -43,13 +39,4 @@ std::uint32_t GradientColours::position(float nu) const
         r += cycle_;
     const std::int32_t q = truncateToInt32(static_cast<float>(r));
     return q < 0 ? 0 : static_cast<std::uint32_t>(q);
-}
-
-std::uint32_t GradientColours::colourAt(std::uint32_t q) const
-{
-    const std::uint32_t s = q / kSubsteps, f = q % kSubsteps, g = kSubsteps - f;
-    auto blend = [&](const std::vector<std::uint32_t>& c) {
-        return (c[s] * g + c[s + 1] * f + kSubsteps / 2) / kSubsteps;
-    };
-    return blend(red_) << 24 | blend(green_) << 16 | blend(blue_) << 8;
 }

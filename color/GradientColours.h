@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Colorizer.h"
+#include "Truncate.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,18 +36,34 @@ public:
     explicit GradientColours(const Colorizer& colorizer);
 
     // The packed colour (red in bits 31-24, green 23-16, blue 15-8) at nu.
-    std::uint32_t colour(float nu) const { return colourAt(position(nu)); }
+    std::uint32_t colour(float nu) const { return table_[position(nu)]; }
 
     // The step q of nu, 0 to cycle() - 1.
-    std::uint32_t position(float nu) const;
-    std::uint32_t colourAt(std::uint32_t q) const;
+    std::uint32_t position(float nu) const
+    {
+        if (nu >= 0.0f && nu < kPlainLimit) [[likely]] {
+            const std::uint32_t steps = static_cast<std::uint32_t>(truncateToInt32(nu * kScale));
+            return steps - cycle_ * static_cast<std::uint32_t>((steps * reciprocal_) >> kReciprocalShift);
+        }
+        return farPosition(nu);
+    }
+    std::uint32_t colourAt(std::uint32_t q) const { return table_[q]; }
     std::uint32_t cycle() const { return cycle_; }
 
 private:
-    // Point s's components, as words, one more point past the end so that
-    // s + 1 is always there.
-    std::vector<std::uint32_t> red_;
-    std::vector<std::uint32_t> green_;
-    std::vector<std::uint32_t> blue_;
+    static constexpr float kScale = static_cast<float>(kSubsteps / kIterationsPerPoint);
+    // Below this nu * kScale is below 2^23: a float whose truncation is its
+    // floor and which the product holds exactly, kScale being a power of two.
+    static constexpr float kPlainLimit = 8388608.0f / kScale;
+    // steps / cycle as (steps * ceil(2^40 / cycle)) >> 40: exact for steps
+    // below 2^23 and cycles below 2^17, since the reciprocal's excess times
+    // steps stays under 2^40.
+    static constexpr unsigned kReciprocalShift = 40;
+
+    std::uint32_t farPosition(float nu) const;
+
+    // The colour of every step, one period.
+    std::vector<std::uint32_t> table_;
     std::uint32_t cycle_ = 1;
+    std::uint64_t reciprocal_ = 0;
 };
