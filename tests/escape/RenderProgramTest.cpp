@@ -243,6 +243,8 @@ TEST_F(RenderProgram, OptionsTakeOneDashOrTwo)
     EXPECT_EQ(slurp(dir / "one.png"), slurp(dir / "two.png"));
 }
 
+// Banded colouring at a given limit is the engine's own picture, in every
+// mode: the bytes the program wrote before it coloured continuously.
 TEST_F(RenderProgram, EveryModeWritesTheEnginesPictureAndNothingOnStandardOutput)
 {
     struct Mode {
@@ -260,7 +262,7 @@ TEST_F(RenderProgram, EveryModeWritesTheEnginesPictureAndNothingOnStandardOutput
         for (const auto& [w, h] : sizes) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             const Outcome r =
-                run("--c -0.4,0.6 --size " + size + " --max-iter 100 --colouring bands --mode " + m.name +
+                run("--c -0.4,0.6 --size " + size + " --max-iter 256 --colouring bands --mode " + m.name +
                     " --seed 3 -o pic.png");
             ASSERT_EQ(r.status, 0) << m.name << " " << size << ": " << r.err;
             EXPECT_EQ(r.out, "") << m.name;
@@ -268,7 +270,7 @@ TEST_F(RenderProgram, EveryModeWritesTheEnginesPictureAndNothingOnStandardOutput
             const QImage png = image("pic.png");
             ASSERT_EQ(png.width(), static_cast<int>(w)) << m.name;
             ASSERT_EQ(png.height(), static_cast<int>(h)) << m.name;
-            EXPECT_EQ(packed(png), enginePicture(m.mode, w, h, -0.4f, 0.6f, 100, 3)) << m.name << " " << size;
+            EXPECT_EQ(packed(png), enginePicture(m.mode, w, h, -0.4f, 0.6f, 256, 3)) << m.name << " " << size;
         }
 }
 
