@@ -71,7 +71,7 @@ std::vector<char> stillBounded(const EscapeSampler& sampler, const std::vector<P
 }  // namespace
 
 std::optional<IterationLimitChoice> IterationLimit::choose(const SampleLattice& view, unsigned threads,
-                                                           std::string& error)
+                                                           std::string& error, std::int32_t ceiling)
 {
     SampleLattice grid = view;
     std::tie(grid.width, grid.height) = gridOf(view);
@@ -112,8 +112,8 @@ std::optional<IterationLimitChoice> IterationLimit::choose(const SampleLattice& 
             choice.limit = limit;
             return choice;
         }
-        if (limit == kCeiling) {
-            choice.limit = kCeiling;
+        if (limit >= ceiling) {
+            choice.limit = limit;
             choice.atCeiling = true;
             return choice;
         }

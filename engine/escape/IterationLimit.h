@@ -41,6 +41,7 @@ public:
     // in all for a probe that stays bounded).
     static constexpr std::uint32_t kProbes = 16384;
 
+    // `ceiling` a power of two times kFirstLimit.
     static std::optional<IterationLimitChoice> choose(const SampleLattice& view, unsigned threads,
-                                                      std::string& error);
+                                                      std::string& error, std::int32_t ceiling = kCeiling);
 };

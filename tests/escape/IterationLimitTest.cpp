@@ -66,6 +66,15 @@ TEST(IterationLimit, TheSameForAnyNumberOfThreads)
     }
 }
 
+TEST(IterationLimit, StopsAtTheCeiling)
+{
+    std::string error;
+    const auto choice = IterationLimit::choose(view(0.35, 0.35), 2, error, 512);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->limit, 512);
+    EXPECT_TRUE(choice->atCeiling);
+}
+
 TEST(IterationLimit, AViewWithoutSamplesSaysSo)
 {
     std::string error;
