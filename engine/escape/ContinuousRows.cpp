@@ -16,6 +16,7 @@ struct ContinuousRows::Scratch {
     std::vector<std::uint32_t> counts;
     std::vector<float> nu;
     std::vector<std::uint32_t> colours;
+    std::vector<std::uint64_t> light;
     std::vector<std::uint32_t> sums;
 };
 
@@ -25,6 +26,12 @@ ContinuousRows::ContinuousRows(const EscapeSampler& sampler, const Colorizer& co
       gradient_(colorizer),
       counts_(colorizer)
 {
+    if (image.aa > 1 && image.colouring == SampleColouring::Continuous) {
+        linearGradient_.resize(gradient_.cycle());
+        for (std::uint32_t q = 0; q < gradient_.cycle(); ++q)
+            linearGradient_[q] = linear(gradient_.colourAt(q));
+    }
+    linearInterior_ = linear(image.interior);
 }
 
 void ContinuousRows::samples(std::uint64_t j, std::uint64_t first, std::uint32_t n, std::uint32_t* out,
@@ -43,6 +50,30 @@ void ContinuousRows::samples(std::uint64_t j, std::uint64_t first, std::uint32_t
         out[k] = nu[k] == kSmoothInterior ? interior : gradient_.colour(nu[k]);
 }
 
+std::uint64_t ContinuousRows::linear(std::uint32_t colour) const
+{
+    return std::uint64_t{light_.toLinear(static_cast<std::uint8_t>(colour >> 24))} << (2 * kField) |
+           std::uint64_t{light_.toLinear(static_cast<std::uint8_t>(colour >> 16))} << kField |
+           light_.toLinear(static_cast<std::uint8_t>(colour >> 8));
+}
+
+void ContinuousRows::linearSamples(std::uint64_t j, std::uint64_t first, std::uint32_t n, std::uint64_t* out,
+                                   Scratch& s) const
+{
+    if (image_.colouring == SampleColouring::Bands) {
+        std::uint32_t* colours = s.colours.data();
+        samples(j, first, n, colours, s);
+        for (std::uint32_t k = 0; k < n; ++k)
+            out[k] = linear(colours[k]);
+        return;
+    }
+    float* nu = s.nu.data();
+    sampler_.row(j, first, n, s.counts.data(), nu);
+    const std::uint64_t* table = linearGradient_.data();
+    for (std::uint32_t k = 0; k < n; ++k)
+        out[k] = nu[k] == kSmoothInterior ? linearInterior_ : table[gradient_.position(nu[k])];
+}
+
 void ContinuousRows::pixels(std::uint64_t y, std::uint32_t x0, std::uint32_t n, std::uint32_t* out, Scratch& s) const
 {
     const std::uint32_t aa = image_.aa;
@@ -51,21 +82,20 @@ void ContinuousRows::pixels(std::uint64_t y, std::uint32_t x0, std::uint32_t n, 
         return;
     }
     const std::uint32_t across = n * aa;
-    std::uint32_t* colours = s.colours.data();
+    std::uint64_t* light = s.light.data();
     std::uint32_t* sums = s.sums.data();
     std::fill_n(sums, 3 * std::size_t{n}, 0u);
+    constexpr std::uint64_t mask = (std::uint64_t{1} << kField) - 1;
     for (std::uint32_t a = 0; a < aa; ++a) {
-        samples(y * aa + a, std::uint64_t{x0} * aa, across, colours, s);
+        linearSamples(y * aa + a, std::uint64_t{x0} * aa, across, light, s);
+        // At most 8 samples of 16 bits in a field of 21: no carry crosses.
         for (std::uint32_t x = 0; x < n; ++x) {
-            std::uint32_t r = 0, g = 0, b = 0;
-            for (std::uint32_t k = x * aa; k < x * aa + aa; ++k) {
-                r += light_.toLinear(static_cast<std::uint8_t>(colours[k] >> 24));
-                g += light_.toLinear(static_cast<std::uint8_t>(colours[k] >> 16));
-                b += light_.toLinear(static_cast<std::uint8_t>(colours[k] >> 8));
-            }
-            sums[3 * x] += r;
-            sums[3 * x + 1] += g;
-            sums[3 * x + 2] += b;
+            std::uint64_t row = 0;
+            for (std::uint32_t k = x * aa; k < x * aa + aa; ++k)
+                row += light[k];
+            sums[3 * x] += static_cast<std::uint32_t>(row >> (2 * kField));
+            sums[3 * x + 1] += static_cast<std::uint32_t>(row >> kField & mask);
+            sums[3 * x + 2] += static_cast<std::uint32_t>(row & mask);
         }
     }
     for (std::uint32_t x = 0; x < n; ++x)
@@ -120,6 +150,7 @@ bool ContinuousRows::rows(std::uint64_t first, std::uint32_t count, std::uint32_
         s.nu.resize(across);
         if (aa > 1) {
             s.colours.resize(across);
+            s.light.resize(across);
             s.sums.resize(3 * std::size_t{w});
         }
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // How samples become colours.
 enum class SampleColouring {
@@ -55,6 +56,11 @@ private:
     void pixels(std::uint64_t y, std::uint32_t x0, std::uint32_t n, std::uint32_t* out, Scratch& s) const;
     // Colours of samples first .. first + n - 1 of sample row j.
     void samples(std::uint64_t j, std::uint64_t first, std::uint32_t n, std::uint32_t* out, Scratch& s) const;
+    // A colour's linear light, red, green and blue in fields of kField bits
+    // from the top, so that a row of a pixel's samples (8 at most) sums in
+    // one word.
+    std::uint64_t linear(std::uint32_t colour) const;
+    void linearSamples(std::uint64_t j, std::uint64_t first, std::uint32_t n, std::uint64_t* out, Scratch& s) const;
     bool inside(std::uint64_t y, std::uint32_t x) const;
     void block(std::uint64_t y0, std::uint32_t x0, std::uint32_t bw, std::uint32_t bh, std::uint64_t first,
                std::uint32_t* out, Scratch& s) const;
@@ -64,4 +70,10 @@ private:
     GradientColours gradient_;
     CountColours counts_;
     LinearLight light_;
+    // The gradient's every step in linear light, for continuous colouring
+    // anti-aliased.
+    std::vector<std::uint64_t> linearGradient_;
+    std::uint64_t linearInterior_ = 0;
+
+    static constexpr unsigned kField = 21;
 };
