@@ -593,6 +593,10 @@ TEST_F(RenderProgram, TheLimitChosenFromTheViewIsSaidOnStandardError)
         {"--c 0.35,0.35 --colouring bands", "max-iter (1024|2048|4096|8192)\n"},
         {"--c -0.123,0.745 --max-iter auto", "max-iter 256\n"},
         {"--c 0.35,0.35 --max-iter 300", ""},
+        // A rectangle of the plane is probed as itself, stretched or not.
+        {"--c 0.35,0.35 --window -1.2,1.2,-1.2,1.2", "max-iter (1024|2048|4096|8192)\n"},
+        {"--c 0.35,0.35 --stretch", "max-iter (1024|2048|4096|8192)\n"},
+        {"--c -0.123,0.745 --window 1.5,2.5,1.5,1.6", "max-iter 256\n"},
         // smooth and timed keep their 256 unless asked.
         {"--mode timed", "Nanoseconds Taken: [0-9]+\n"},
         {"--mode timed --c 0.35,0.35 --max-iter auto", "max-iter (1024|2048|4096|8192)\nNanoseconds Taken: [0-9]+\n"},
