@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "PngStream.h"
 #include "RenderView.h"
+#include "SampledView.h"
 
 #include <sched.h>
 
@@ -64,7 +65,9 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
         std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
         return 2;
     }
-    if (!view->warning.empty()) {
+    // The warning is about the engine's single-precision rows; samples are
+    // computed at the precision the view needs.
+    if (!view->warning.empty() && !needsSamples(o)) {
         if (hooks.note)
             hooks.note(view->warning);
         else
@@ -85,14 +88,26 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
     colorizer->initRandomColors();
     julia.setColorizer(std::move(colorizer));
     julia.juliaAtPointWithReal(o.cRe, o.cIm);
-    julia.maxIter = o.maxIter;
+    const unsigned threads = o.threads != 0 ? o.threads : processors();
+    const auto maxIter = iterationLimit(o, view->window, threads, stderr, error);
+    if (!maxIter) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return 1;
+    }
+    julia.maxIter = static_cast<std::uint32_t>(*maxIter);
     julia.xUL = view->window.xUL;
     julia.yUL = view->window.yUL;
     julia.xW = view->window.xW;
     julia.yW = view->window.yW;
 
-    const EscapeRows rows(julia, kindOf(o.mode), o.width, o.height);
-    if (!rows.valid()) {
+    const EscapeRows engineRows(julia, kindOf(o.mode), o.width, o.height);
+    std::optional<SampledView> sampled;
+    if (needsSamples(o) && !(sampled = sampledView(o, *maxIter, *julia.colorizer, error))) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return 1;
+    }
+    const RowSource& rows = sampled ? static_cast<const RowSource&>(*sampled->rows) : engineRows;
+    if (!engineRows.valid()) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }
@@ -111,8 +126,7 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
     PngWriter png(file, o.width, o.height, o.compression);
     if (!png.begin())
         return cannotWrite(output, file.error(), false);
-    const StreamSettings settings{o.threads != 0 ? o.threads : processors(), bandRowsFor(o.width, EscapeRows::kAlign),
-                                  o.compression};
+    const StreamSettings settings{threads, bandRowsFor(o.width, EscapeRows::kAlign), o.compression};
     const StreamOutcome outcome =
         streamBands(rows, o.mode == RenderMode::Timed ? &timedColours : nullptr, png, settings, hooks.progress);
     if (hooks.rendered)

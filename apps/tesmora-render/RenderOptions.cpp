@@ -141,8 +141,38 @@ bool parseSize(std::string_view s, RenderOptions& o)
 
 bool parseMaxIter(std::string_view s, RenderOptions& o)
 {
+    if (s == "auto") {
+        o.maxIter = 0;
+        return true;
+    }
     return wholeNumber(s, o.maxIter) && o.maxIter >= 1 && o.maxIter <= INT32_MAX;
 }
+
+bool parseColouring(std::string_view s, RenderOptions& o)
+{
+    if (s == "continuous")
+        o.colouring = Colouring::Continuous;
+    else if (s == "bands")
+        o.colouring = Colouring::Bands;
+    else
+        return false;
+    return true;
+}
+
+// #rrggbb, six hexadecimal digits.
+bool parseInterior(std::string_view s, RenderOptions& o)
+{
+    if (s.size() != 7 || s.front() != '#')
+        return false;
+    std::uint32_t rgb = 0;
+    const auto [end, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), rgb, 16);
+    if (ec != std::errc() || end != s.data() + s.size() || s[1] == '+' || s[1] == '-')
+        return false;
+    o.interior = rgb << 8;
+    return true;
+}
+
+bool parseAa(std::string_view s, RenderOptions& o) { return wholeNumber(s, o.aa) && o.aa >= 1 && o.aa <= kMaxAa; }
 
 bool parseMode(std::string_view s, RenderOptions& o)
 {
@@ -177,7 +207,10 @@ const std::vector<ValueOption>& valueOptions()
     static const std::vector<ValueOption> table{
         {{{"c"}, "RE,IM: two finite numbers separated by a comma, such as -0.8,0.156"}, parseC},
         {{{"size"}, "WIDTHxHEIGHT: whole numbers from 1 to 65536, such as 1920x1080"}, parseSize},
-        {{{"max-iter"}, "a whole number from 1 to 2147483647"}, parseMaxIter},
+        {{{"max-iter"}, "auto, or a whole number from 1 to 2147483647"}, parseMaxIter},
+        {{{"colouring"}, "one of continuous, bands"}, parseColouring},
+        {{{"interior"}, "a colour #rrggbb, six hexadecimal digits, such as #000000"}, parseInterior},
+        {{{"aa"}, "a whole number from 1 to 8"}, parseAa},
         {{{"mode"}, "one of block, scanline, smooth, guess, timed"}, parseMode},
         {{{"seed"}, "a whole number from 0 to 4294967295"}, parseSeed},
         {{{"output", "o"}, "a file name"}, parseOutput},
@@ -239,6 +272,35 @@ void checkSequence(CommandLine& line, const RenderOptions& o)
                   std::to_string(o.frames));
 }
 
+// Continuous colouring and anti-aliasing sample the view on a lattice of
+// square pixels around its centre; smooth and timed are the engine's own
+// pictures, and --window and --stretch name rectangles whose pixels may not
+// be square: those keep the banded colouring, and refuse what they cannot
+// give.
+void resolveColouring(CommandLine& line, RenderOptions& o)
+{
+    const bool engineOnly = o.mode == RenderMode::Smooth || o.mode == RenderMode::Timed;
+    const bool rectangle = line.isSet("window") || line.isSet("stretch");
+    if (engineOnly || rectangle) {
+        const std::string why = engineOnly ? line.spelled("mode") + " " + *line.value("mode")
+                                           : line.spelled(line.isSet("window") ? "window" : "stretch");
+        const char* what = engineOnly ? "colours by bands only" : "takes the banded colouring only";
+        if (line.isSet("colouring") && o.colouring == Colouring::Continuous)
+            return line.fail(why + " " + what + "; " + line.spelled("colouring") + " continuous needs " +
+                             (engineOnly ? "block, scanline or guess" : "--center and --zoom"));
+        if (line.isSet("interior"))
+            return line.fail(why + " " + what + "; " + line.spelled("interior") + " needs continuous colouring");
+        if (o.aa > 1)
+            return line.fail(why + " " + what + "; " + line.spelled("aa") + " " + std::to_string(o.aa) + " needs " +
+                             (engineOnly ? "block, scanline or guess" : "--center and --zoom"));
+        o.colouring = Colouring::Bands;
+    }
+    if (engineOnly && !line.isSet("max-iter"))
+        o.maxIter = 256;
+    if (o.colouring == Colouring::Bands && line.isSet("interior"))
+        line.fail(line.spelled("interior") + " needs continuous colouring; bands colour the inside black");
+}
+
 }  // namespace
 
 std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& args, std::string& error)
@@ -263,6 +325,8 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
     }
     if (!line.failed())
         checkSequence(line, o);
+    if (!line.failed())
+        resolveColouring(line, o);
     if (line.failed()) {
         error = line.error();
         return std::nullopt;
@@ -282,17 +346,31 @@ std::string renderUsage()
            "\n"
            "  --c RE,IM          the parameter c (default -0.8,0.156)\n"
            "  --size WxH         image size in pixels, 1 to 65536 each (default 1920x1080)\n"
-           "  --max-iter N       iteration limit, 1 to 2147483647 (default 256)\n"
+           "  --max-iter N       iteration limit, 1 to 2147483647, or auto (default): tried at\n"
+           "                     256, 512, ... on a grid of probes over the view until doubling it\n"
+           "                     changes fewer than 0.1% of them between inside and outside, at\n"
+           "                     most 65536; the limit chosen goes to standard error. smooth and\n"
+           "                     timed default to 256\n"
            "  --mode MODE        block: blocks of 16 x 16 pixels (default)\n"
            "                     scanline: row by row\n"
            "                     smooth: twice the samples across, blurred 3 x 3 into each pixel\n"
            "                     guess: solid guessing; a block whose corners and middle agree\n"
            "                            takes their colour, others are halved down to 4 x 4;\n"
            "                            faster where the picture has wide plain areas, and may\n"
-           "                            miss a detail thinner than a block\n"
+           "                            miss a detail thinner than a block; in continuous\n"
+           "                            colouring only blocks whose corners and middle are\n"
+           "                            all inside are filled, with the interior colour\n"
            "                     timed: the timing view: blocks whose corners and middle agree\n"
            "                            are marked with one flat colour (count 320) instead of\n"
            "                            computed; prints the time the blocks took\n"
+           "  --colouring C      continuous: a smooth gradient along the palette, no bands\n"
+           "                     (default); bands: one colour per escape count, the set and the\n"
+           "                     points that escape at once black. smooth, timed, --window and\n"
+           "                     --stretch colour by bands only\n"
+           "  --interior #rrggbb colour of the points that stay bounded, in continuous colouring\n"
+           "                     (default #000000)\n"
+           "  --aa N             anti-aliasing: N x N samples a pixel, averaged in linear light,\n"
+           "                     1 to 8 (default 1); not with smooth, timed, --window, --stretch\n"
            "\n"
            "The view. By default pixels are square: the shorter side of the image spans 4 units\n"
            "of the plane around the centre, divided by the zoom, and the longer side extends.\n"
@@ -330,10 +408,11 @@ std::string renderUsage()
            "  --version          show the version and the licence, and exit\n"
            "\n"
            "Standard output stays empty. Standard error carries any error or warning, the\n"
-           "smooth mode's line \"XW SPAN WIDTH\" (the window's width, the span of a sample row,\n"
-           "the width in pixels), the timed mode's line \"Nanoseconds Taken: N\" (once a frame\n"
-           "in a sequence), and, on a terminal, a progress line for renders that take more\n"
-           "than a second, which counts the frames of a sequence.\n"
+           "limit that auto chose (\"max-iter N\"), the smooth mode's line \"XW SPAN WIDTH\" (the\n"
+           "window's width, the span of a sample row, the width in pixels), the timed mode's\n"
+           "line \"Nanoseconds Taken: N\" (once a frame in a sequence), and, on a terminal, a\n"
+           "progress line for renders that take more than a second, which counts the frames\n"
+           "of a sequence.\n"
            "\n"
            "Options take one dash or two (-size 640x480), and a value as the next word or\n"
            "after '=' (--size=640x480); switches take no value. Exit status: 0 written, 1 the\n"

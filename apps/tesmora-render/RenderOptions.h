@@ -7,6 +7,7 @@
 #include <vector>
 
 enum class RenderMode { Block, ScanLine, Smooth, Guess, Timed };
+enum class Colouring { Continuous, Bands };
 
 // A rectangle of the plane as the command line gives it.
 struct PlaneWindow {
@@ -21,8 +22,15 @@ struct RenderOptions {
     float cIm = 0.156f;
     std::uint32_t width = 1920;
     std::uint32_t height = 1080;
-    std::uint32_t maxIter = 256;
+    // 0: chosen from the view (auto); smooth and timed take 256 unless asked.
+    std::uint32_t maxIter = 0;
     RenderMode mode = RenderMode::Block;
+    // As the command line resolves it: bands for smooth and timed, and for
+    // --window and --stretch views (whose pixels need not be square) unless
+    // asked otherwise.
+    Colouring colouring = Colouring::Continuous;
+    std::uint32_t interior = 0;  // packed colour of bounded points in continuous colouring
+    std::uint32_t aa = 1;
     std::uint32_t seed = 1;
     std::string output = "julia.png";
     double centerX = 0.0;
@@ -50,6 +58,7 @@ struct RenderOptions {
 inline constexpr std::uint32_t kMaxSide = 65536;
 inline constexpr std::uint32_t kMaxThreads = 256;
 inline constexpr std::uint32_t kMaxFrames = 1000000000;
+inline constexpr std::uint32_t kMaxAa = 8;
 
 // The options from the command line (without the program name), or nothing
 // after one line on `error` that names the bad word and what is accepted.

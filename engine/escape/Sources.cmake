@@ -5,6 +5,8 @@ target_sources(tesmora_engine PRIVATE
     ${escape_dir}/EscapeRenderers.cpp
     ${escape_dir}/EscapeRows.cpp
     ${escape_dir}/EscapeSampler.cpp
+    ${escape_dir}/ContinuousRows.cpp
+    ${escape_dir}/IterationLimit.cpp
     ${escape_dir}/EscapeGuess.cpp
     ${escape_dir}/EscapeTimed.cpp
     ${escape_dir}/EscapeImage.cpp

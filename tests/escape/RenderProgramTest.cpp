@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "ContinuousRows.h"
 #include "EscapeColour.h"
 #include "EscapeKernels.h"
 #include "EscapeRows.h"
@@ -218,7 +219,8 @@ TEST_F(RenderProgram, HelpNamesEveryOptionWithItsDefault)
     EXPECT_EQ(r.status, 0);
     for (const char* part :
          {"--c RE,IM", "default -0.8,0.156", "--size WxH", "default 1920x1080", "1 to 65536", "--max-iter N",
-          "default 256", "--mode", "block", "scanline", "smooth", "guess", "timed", "the timing view", "--center X,Y",
+          "or auto (default)", "--colouring C", "continuous", "bands", "--interior #rrggbb", "default #000000",
+          "--aa N", "1 to 8 (default 1)", "--mode", "block", "scanline", "smooth", "guess", "timed", "the timing view", "--center X,Y",
           "default 0,0", "--zoom Z", "--stretch", "--window XMIN,XMAX,YMIN,YMAX", "--threads N", "--compression L",
           "default 1", "--seed S", "-o, --output FILE", "default julia.png", "--help", "Standard output stays empty"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
@@ -241,6 +243,8 @@ TEST_F(RenderProgram, OptionsTakeOneDashOrTwo)
     EXPECT_EQ(slurp(dir / "one.png"), slurp(dir / "two.png"));
 }
 
+// Banded colouring at a given limit is the engine's own picture, in every
+// mode: the bytes the program wrote before it coloured continuously.
 TEST_F(RenderProgram, EveryModeWritesTheEnginesPictureAndNothingOnStandardOutput)
 {
     struct Mode {
@@ -258,33 +262,39 @@ TEST_F(RenderProgram, EveryModeWritesTheEnginesPictureAndNothingOnStandardOutput
         for (const auto& [w, h] : sizes) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             const Outcome r =
-                run("--c -0.4,0.6 --size " + size + " --max-iter 100 --mode " + m.name + " --seed 3 -o pic.png");
+                run("--c -0.4,0.6 --size " + size + " --max-iter 256 --colouring bands --mode " + m.name +
+                    " --seed 3 -o pic.png");
             ASSERT_EQ(r.status, 0) << m.name << " " << size << ": " << r.err;
             EXPECT_EQ(r.out, "") << m.name;
             EXPECT_TRUE(testing::internal::RE::FullMatch(r.err, m.errPattern)) << m.name << ": " << r.err;
             const QImage png = image("pic.png");
             ASSERT_EQ(png.width(), static_cast<int>(w)) << m.name;
             ASSERT_EQ(png.height(), static_cast<int>(h)) << m.name;
-            EXPECT_EQ(packed(png), enginePicture(m.mode, w, h, -0.4f, 0.6f, 100, 3)) << m.name << " " << size;
+            EXPECT_EQ(packed(png), enginePicture(m.mode, w, h, -0.4f, 0.6f, 256, 3)) << m.name << " " << size;
         }
 }
 
 TEST_F(RenderProgram, AnyNumberOfThreadsWritesTheSameFileToTheByte)
 {
     // Heights of a few bands and of a part of one; widths that cut blocks
-    // and chunks.
-    for (const char* mode : {"block", "scanline", "smooth", "guess", "timed"})
+    // and chunks; each colouring the modes offer, anti-aliased too.
+    const std::pair<const char*, const char*> modes[] = {
+        {"block", "--colouring bands"},   {"scanline", "--colouring bands"},  {"smooth", ""},
+        {"guess", "--colouring bands"},   {"timed", ""},                      {"block", ""},
+        {"scanline", "--aa 3 --colouring bands"}, {"guess", "--aa 2"},         {"scanline", "--aa 3"}};
+    for (const auto& [mode, colouring] : modes)
         for (const char* size : {"77x301", "4001x37", "1x2000"}) {
             std::string first;
             for (const int threads : {1, 2, 3, 7}) {
-                const Outcome r = run(std::string("--size ") + size + " --mode " + mode + " --max-iter 100 --threads " +
-                                      std::to_string(threads) + " -o t.png");
+                const Outcome r = run(std::string("--size ") + size + " --mode " + mode + " " + colouring +
+                                      " --max-iter 100 --threads " + std::to_string(threads) + " -o t.png");
                 ASSERT_EQ(r.status, 0) << r.err;
                 const std::string bytes = slurp(dir / "t.png");
                 if (threads == 1)
                     first = bytes;
                 else
-                    EXPECT_TRUE(bytes == first) << mode << " " << size << ": " << threads << " threads";
+                    EXPECT_TRUE(bytes == first) << mode << " " << colouring << " " << size << ": " << threads
+                                                << " threads";
             }
         }
 }
@@ -313,13 +323,13 @@ TEST_F(RenderProgram, ViewOptionsChooseThePlaneRectangle)
     // The stretched full set is the engine's own window; a window option
     // gives the same picture as the centre and zoom that name the same
     // rectangle of a square image.
-    ASSERT_EQ(run("--size 64x64 --stretch -o stretched.png").status, 0);
-    ASSERT_EQ(run("--size 64x64 --window -2,2,-2,2 -o window.png").status, 0);
-    ASSERT_EQ(run("--size 64x64 -o square.png").status, 0);
+    ASSERT_EQ(run("--size 64x64 --stretch --max-iter 256 -o stretched.png").status, 0);
+    ASSERT_EQ(run("--size 64x64 --window -2,2,-2,2 --max-iter 256 -o window.png").status, 0);
+    ASSERT_EQ(run("--size 64x64 --colouring bands --max-iter 256 -o square.png").status, 0);
     EXPECT_EQ(image("stretched.png"), image("window.png"));
     EXPECT_EQ(image("stretched.png"), image("square.png"));
-    ASSERT_EQ(run("--size 64x64 --center -0.5,0.25 --zoom 8 -o zoomed.png").status, 0);
-    ASSERT_EQ(run("--size 64x64 --window -0.75,-0.25,0,0.5 -o same.png").status, 0);
+    ASSERT_EQ(run("--size 64x64 --center -0.5,0.25 --zoom 8 --colouring bands --max-iter 256 -o zoomed.png").status, 0);
+    ASSERT_EQ(run("--size 64x64 --window -0.75,-0.25,0,0.5 --max-iter 256 -o same.png").status, 0);
     EXPECT_EQ(image("zoomed.png"), image("same.png"));
     EXPECT_NE(image("zoomed.png"), image("square.png"));
     // c too small for single precision is 0, not an error.
@@ -328,7 +338,7 @@ TEST_F(RenderProgram, ViewOptionsChooseThePlaneRectangle)
 
 TEST_F(RenderProgram, AViewFinerThanSinglePrecisionIsSaidOnceAndStillDrawn)
 {
-    const Outcome r = run("--size 64x64 --center -0.75,0.1 --zoom 1e7 -o deep.png");
+    const Outcome r = run("--size 64x64 --center -0.75,0.1 --zoom 1e7 --colouring bands --max-iter 256 -o deep.png");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("finer than single precision resolves"), std::string::npos) << r.err;
@@ -369,6 +379,19 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
         // whatever follows.
         {"--mode --size 16x16", "--mode needs a value"}, {"-o --size 16x16", "-o needs a value"},
         {"--c --help", "--c needs a value"},
+        {"--colouring smooth", "'smooth'"},    {"--colouring ''", "bad value '' for --colouring"},
+        {"--interior red", "'red'"},           {"--interior '#12345'", "'#12345'"},
+        {"--interior '#1234567'", "'#1234567'"}, {"--interior '#12345g'", "'#12345g'"},
+        {"--interior '#-12345'", "'#-12345'"}, {"--interior '#+12345'", "'#+12345'"},
+        {"--interior 123456", "'123456'"},
+        {"--aa 0", "'0'"},                     {"--aa 9", "'9'"},          {"--aa 1.5", "'1.5'"},
+        {"--max-iter autos", "'autos'"},       {"--max-iter AUTO", "'AUTO'"},
+        {"--mode smooth --colouring continuous", "--colouring continuous needs block, scanline or guess"},
+        {"--mode timed --interior '#ffffff'", "--interior needs continuous colouring"},
+        {"--mode smooth --aa 2", "--aa 2 needs block, scanline or guess"},
+        {"--window -2,2,-2,2 --aa 2", "--aa 2 needs --center and --zoom"},
+        {"--stretch --colouring continuous", "--colouring continuous needs --center and --zoom"},
+        {"--colouring bands --interior '#000000'", "--interior needs continuous colouring"},
     };
     for (const BadCase& c : cases) {
         const Outcome r = run(c.args);
@@ -477,7 +500,7 @@ TEST_F(WriteFaults, ADeviceThatRefusesEveryWriteSaysWhy)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    const Outcome r = run("--size 16x16 -o /dev/full");
+    const Outcome r = run("--size 16x16 --max-iter 20 -o /dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tesmora-render: cannot write '/dev/full': No space left on device\n");
 }
@@ -543,7 +566,8 @@ TEST_F(RenderProgram, AShortRenderOnATerminalPrintsNothing)
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0)
             ::_exit(120);
-        ::execl(TESMORA_RENDER, TESMORA_RENDER, "--size", "64x64", "-o", "quick.png", static_cast<char*>(nullptr));
+        ::execl(TESMORA_RENDER, TESMORA_RENDER, "--size", "64x64", "--max-iter", "256", "-o", "quick.png",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string seen;
@@ -555,6 +579,75 @@ TEST_F(RenderProgram, AShortRenderOnATerminalPrintsNothing)
     ::close(terminal);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << seen;
     EXPECT_EQ(seen, "");
+}
+
+TEST_F(RenderProgram, TheLimitChosenFromTheViewIsSaidOnStandardError)
+{
+    struct Case {
+        const char* args;
+        const char* err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        // Bounded-looking discs at 256 that escape later: the limit rises.
+        {"--c 0.35,0.35", "max-iter (1024|2048|4096|8192)\n"},
+        {"--c 0.35,0.35 --colouring bands", "max-iter (1024|2048|4096|8192)\n"},
+        {"--c -0.123,0.745 --max-iter auto", "max-iter 256\n"},
+        {"--c 0.35,0.35 --max-iter 300", ""},
+        // A rectangle of the plane is probed as itself, stretched or not.
+        {"--c 0.35,0.35 --window -1.2,1.2,-1.2,1.2", "max-iter (1024|2048|4096|8192)\n"},
+        {"--c 0.35,0.35 --stretch", "max-iter (1024|2048|4096|8192)\n"},
+        {"--c -0.123,0.745 --window 1.5,2.5,1.5,1.6", "max-iter 256\n"},
+        // smooth and timed keep their 256 unless asked.
+        {"--mode timed", "Nanoseconds Taken: [0-9]+\n"},
+        {"--mode timed --c 0.35,0.35 --max-iter auto", "max-iter (1024|2048|4096|8192)\nNanoseconds Taken: [0-9]+\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(std::string("--size 96x64 ") + c.args + " -o pic.png");
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_TRUE(testing::internal::RE::FullMatch(r.err, c.err)) << c.args << ": " << r.err;
+    }
+    // The limit said is the one the picture has.
+    const Outcome r = run("--size 96x64 --c 0.35,0.35 -o auto.png");
+    const std::string limit = r.err.substr(9, r.err.size() - 10);
+    ASSERT_EQ(run("--size 96x64 --c 0.35,0.35 --max-iter " + limit + " -o asked.png").status, 0);
+    EXPECT_EQ(slurp(dir / "auto.png"), slurp(dir / "asked.png"));
+}
+
+// The options reach the samples: centre, zoom, c, the limit, aa, the
+// palette's seed and the interior colour, in every mode that offers them.
+TEST_F(RenderProgram, AContinuousPictureIsItsSamplesColouredAndAveraged)
+{
+    const std::uint32_t w = 75, h = 40;
+    SampleLattice lattice;
+    lattice.centerX = "-0.1";
+    lattice.centerY = "0.35";
+    lattice.zoom = 3;
+    lattice.width = w;
+    lattice.height = h;
+    lattice.aa = 2;
+    lattice.cRe = static_cast<float>(-0.123);
+    lattice.cIm = static_cast<float>(0.745);
+    lattice.maxIter = 300;
+    std::string error;
+    const auto sampler = makeEscapeSampler(lattice, error);
+    ASSERT_TRUE(sampler) << error;
+    ::srandom(4);
+    Colorizer colorizer;
+    colorizer.initRandomColors();
+    SampledImage sampled;
+    sampled.width = w;
+    sampled.height = h;
+    sampled.aa = 2;
+    sampled.interior = 0x20306000u;
+    std::vector<std::uint32_t> want(std::size_t{w} * h);
+    ASSERT_TRUE(ContinuousRows(*sampler, colorizer, sampled).rows(0, h, want.data()));
+    for (const char* mode : {"block", "scanline"}) {
+        const Outcome r = run(std::string("--size 75x40 --c -0.123,0.745 --center -0.1,0.35 --zoom 3 --max-iter 300 "
+                                          "--aa 2 --interior '#203060' --seed 4 --mode ") +
+                              mode + " -o pic.png");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(packed(image("pic.png")), want) << mode;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "SampledView.h"
+
+#include "IterationLimit.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string decimal(double v)
+{
+    // 17 significant digits give the double back exactly.
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+}  // namespace
+
+SampleLattice latticeOf(const RenderOptions& o, std::int32_t maxIter)
+{
+    SampleLattice l;
+    l.centerX = decimal(o.centerX);
+    l.centerY = decimal(o.centerY);
+    l.zoom = o.zoom;
+    l.width = o.width;
+    l.height = o.height;
+    l.aa = o.aa;
+    l.cRe = o.cRe;
+    l.cIm = o.cIm;
+    l.maxIter = maxIter;
+    return l;
+}
+
+std::optional<std::int32_t> iterationLimit(const RenderOptions& o, const ViewWindow& window, unsigned threads,
+                                           std::FILE* log, std::string& error)
+{
+    if (o.maxIter != 0)
+        return static_cast<std::int32_t>(o.maxIter);
+    SampleLattice view = latticeOf(o, 0);
+    if (o.window || o.stretch) {
+        // The same rectangle with square pixels: its shape, its centre, and
+        // a zoom whose shorter side is the rectangle's.
+        const double xW = window.xW, yW = window.yW;
+        view.centerX = decimal(window.xUL + xW / 2);
+        view.centerY = decimal(window.yUL - yW / 2);
+        view.zoom = 4 / std::min(xW, yW);
+        const double most = std::max(o.width, o.height);
+        view.width = xW >= yW ? static_cast<std::uint32_t>(most) : std::max(1u, static_cast<std::uint32_t>(most * xW / yW));
+        view.height = yW >= xW ? static_cast<std::uint32_t>(most) : std::max(1u, static_cast<std::uint32_t>(most * yW / xW));
+    }
+    const auto choice = IterationLimit::choose(view, threads, error);
+    if (!choice)
+        return std::nullopt;
+    std::fprintf(log, "max-iter %d%s\n", static_cast<int>(choice->limit), choice->atCeiling ? " (the ceiling)" : "");
+    return choice->limit;
+}
+
+bool needsSamples(const RenderOptions& o) { return o.colouring == Colouring::Continuous || o.aa > 1; }
+
+std::optional<SampledView> sampledView(const RenderOptions& o, std::int32_t maxIter, const Colorizer& colorizer,
+                                       std::string& error)
+{
+    SampledView v;
+    v.sampler = makeEscapeSampler(latticeOf(o, maxIter), error);
+    if (!v.sampler)
+        return std::nullopt;
+    SampledImage image;
+    image.width = o.width;
+    image.height = o.height;
+    image.aa = o.aa;
+    image.colouring = o.colouring == Colouring::Bands ? SampleColouring::Bands : SampleColouring::Continuous;
+    image.interior = o.interior;
+    image.guess = o.mode == RenderMode::Guess;
+    v.rows = std::make_unique<ContinuousRows>(*v.sampler, colorizer, image);
+    return v;
+}
