@@ -96,7 +96,8 @@ private:
 int unusedDisplay()
 {
     for (int number = 4711;; ++number) {
-        if (QFile::exists("/tmp/.X11-unix/X" + QString::number(number)))
+        if (QFile::exists("/tmp/.X11-unix/X" + QString::number(number)) ||
+            QFile::exists("/tmp/.X" + QString::number(number) + "-lock"))
             continue;
         if (const int fd = bindDisplaySocket(number); fd >= 0) {
             ::close(fd);
@@ -172,24 +173,31 @@ TEST_F(DisplayFailureTest, NoDisplayEndsWithOneLineAndStatusTwoNeverQtsAbort)
     }
 }
 
-// Xvfb of the test's own, on a display number it chooses itself, with its
-// socket file only: the abstract socket of the same number is free for a
-// ResettingDisplay in front of it.
+// Xvfb of the test's own, with its socket file only: the abstract socket of
+// the same number is free for a ResettingDisplay in front of it. The number
+// is one nobody listens on either way: Xvfb's own choice (-displayfd) looks
+// only at lock files, and a server in a private /tmp (sway's Xwayland under
+// another user, a container) may hold the abstract name without one here.
 class XServer {
 public:
     XServer()
     {
-        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-nolisten", "local", "-ac", "-screen", "0",
-                               "640x480x24"});
-        if (!server_.waitForStarted(10000))
-            return;
-        QByteArray line;
-        while (!line.endsWith('\n') && server_.waitForReadyRead(30000))
-            line += server_.readAllStandardOutput();
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (ok)
-            number_ = number;
+        for (int tries = 0; tries < 3 && !number_; ++tries) {
+            const int number = unusedDisplay();
+            server_.start("Xvfb", {":" + QString::number(number), "-displayfd", "1", "-nolisten", "tcp",
+                                   "-nolisten", "local", "-ac", "-screen", "0", "640x480x24"});
+            if (!server_.waitForStarted(10000))
+                return;
+            QByteArray line;
+            while (!line.endsWith('\n') && server_.waitForReadyRead(30000))
+                line += server_.readAllStandardOutput();
+            if (line.trimmed().toInt() == number && line.endsWith('\n')) {
+                number_ = number;
+            } else {
+                server_.terminate();
+                server_.waitForFinished(10000);
+            }
+        }
     }
     ~XServer()
     {
