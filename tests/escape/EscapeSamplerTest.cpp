@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: MIT
+#include "EscapeSampler.h"
+#include "ExactCounts.h"
+#include "Perturbation.h"
+#include "SampleBatch.h"
+#include "SamplePlain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A boundary point of the rabbit's Julia set on the real axis, found by
+// bisection in MPFR between 0 (inside) and 2 (outside).
+constexpr const char* kBoundaryX = "0.354793291002941876763659751125038137977153071349831931651420";
+// 3e-14 outside it: its orbit escapes at step 116.
+constexpr const char* kOutsideX = "0.354793291002971876763659751125038137977153071349831931651421";
+constexpr double kRabbitRe = -0.123;
+constexpr double kRabbitIm = 0.745;
+
+template <class T>
+struct LaneOutput {
+    std::vector<std::uint32_t> counts, ends;
+    std::vector<T> mags;
+    explicit LaneOutput(std::size_t n) : counts(n, 12345u), ends(n, 777u), mags(n, T(-3)) {}
+    bool operator==(const LaneOutput& o) const
+    {
+        return counts == o.counts && ends == o.ends &&
+               std::memcmp(mags.data(), o.mags.data(), mags.size() * sizeof(T)) == 0;
+    }
+};
+
+template <class T>
+void checkEveryPath(std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> near(-1.6, 1.6), cs(-1.0, 1.0);
+    std::uniform_int_distribution<std::uint32_t> sizes(0, 70);
+    const std::int32_t limits[] = {-1, 0, 1, 7, 64, 300, 2000};
+    const SamplePaths paths = availableSamplePaths();
+    for (int round = 0; round < 300; ++round) {
+        const std::uint32_t n = sizes(random);
+        std::vector<T> xs(n);
+        // Runs of close points (as in an image) and scattered ones.
+        const double x0 = near(random), spread = round % 2 ? 1e-3 : 1.0;
+        for (T& x : xs)
+            x = static_cast<T>(x0 + spread * near(random));
+        const T y = static_cast<T>(near(random));
+        // Mostly c of connected sets, where orbits linger.
+        const T cRe = static_cast<T>(round % 3 ? -0.123 + 0.05 * cs(random) : cs(random));
+        const T cIm = static_cast<T>(round % 3 ? 0.745 + 0.05 * cs(random) : cs(random));
+        const std::int32_t maxIter = limits[round % 7];
+        const bool smooth = round % 4 != 0;
+        LaneOutput<T> plain(n);
+        plainLaneRun(LaneRun<T>{xs.data(), y, cRe, cIm, maxIter, n, plain.counts.data(),
+                                smooth ? plain.ends.data() : nullptr, smooth ? plain.mags.data() : nullptr});
+        for (int p = 0; p < paths.count; ++p) {
+            LaneOutput<T> lanes(n);
+            const LaneRun<T> run{xs.data(), y, cRe, cIm, maxIter, n, lanes.counts.data(),
+                                 smooth ? lanes.ends.data() : nullptr, smooth ? lanes.mags.data() : nullptr};
+            if constexpr (std::is_same_v<T, float>)
+                paths.path[p]->runFloat(run);
+            else
+                paths.path[p]->runDouble(run);
+            ASSERT_TRUE(lanes == plain) << paths.path[p]->name << " round " << round << " n " << n << " maxIter "
+                                        << maxIter;
+        }
+    }
+}
+
+TEST(SampleLanes, EveryPathGivesThePlainFloatValues) { checkEveryPath<float>(1); }
+TEST(SampleLanes, EveryPathGivesThePlainDoubleValues) { checkEveryPath<double>(2); }
+
+TEST(SampleLanes, PlainDefinitionCases)
+{
+    // c = 0: 1.2 escapes at the second step (|z2|^2 = 4.30) and passes
+    // 65536 at the fifth (|z5|^2 = 116842), 1.5 at the first and the
+    // fourth; 0 stays bounded. c = 2 from 0: |z1|^2 = 4 exactly has not
+    // escaped, so the count is 1; with maxIter 1 the point is bounded.
+    struct Case {
+        double x, c;
+        std::int32_t maxIter;
+        std::uint32_t count, end;
+    } cases[] = {{1.2, 0, 10, 1, 4}, {1.5, 0, 10, 0, 3}, {0, 0, 10, 0, kBoundedEnd}, {0, 2, 10, 1, 3},
+                 {0, 2, 1, 0, kBoundedEnd}};
+    for (const Case& k : cases) {
+        std::uint32_t count = 99, end = 99;
+        double mag = 0;
+        plainLaneRun(LaneRun<double>{&k.x, 0.0, k.c, 0.0, k.maxIter, 1, &count, &end, &mag});
+        EXPECT_EQ(count, k.count) << k.x << " " << k.c;
+        EXPECT_EQ(end, k.end) << k.x << " " << k.c;
+    }
+}
+
+SampleLattice rabbit(const char* x, double zoom, std::uint32_t w = 48, std::uint32_t h = 27)
+{
+    SampleLattice l;
+    l.centerX = x;
+    l.centerY = "0";
+    l.zoom = zoom;
+    l.width = w;
+    l.height = h;
+    l.cRe = kRabbitRe;
+    l.cIm = kRabbitIm;
+    l.maxIter = 1000;
+    return l;
+}
+
+std::vector<std::uint32_t> sampledCounts(const EscapeSampler& s, const SampleLattice& l)
+{
+    std::vector<std::uint32_t> counts(std::size_t{l.width} * l.height);
+    for (std::uint32_t j = 0; j < l.height; ++j)
+        s.row(j, 0, l.width, counts.data() + std::size_t{j} * l.width, nullptr);
+    return counts;
+}
+
+// The views of the exactness goal, and one whose centre escapes at step 116
+// of 1000: most samples outlive the centre's orbit and go on along the
+// critical one.
+struct DepthCase {
+    const char* x;
+    double zoom;
+    const char* arithmetic;
+} const kDepths[] = {
+    {kBoundaryX, 1e5, "double precision"},
+    {kBoundaryX, 1e12, "perturbation"},
+    {kBoundaryX, 1e30, "perturbation"},
+    {kOutsideX, 1e12, "perturbation"},
+};
+
+TEST(EscapeSampler, CountsAgreeWithExactOnesAtEveryDepth)
+{
+    for (const DepthCase& d : kDepths) {
+        const SampleLattice l = rabbit(d.x, d.zoom);
+        std::string error;
+        const auto sampler = makeEscapeSampler(l, error);
+        ASSERT_TRUE(sampler) << error;
+        EXPECT_EQ(sampler->description().rfind(d.arithmetic, 0), 0u) << sampler->description();
+        const auto bits = static_cast<mpfr_prec_t>(std::log2(d.zoom) + 1200);
+        const auto exact = exactCounts(l, bits);
+        ASSERT_EQ(exact, exactCounts(l, 2 * bits)) << "the reference itself is not exact at zoom " << d.zoom;
+        const auto counts = sampledCounts(*sampler, l);
+        std::size_t equal = 0, withinOne = 0, escaped = 0, bounded = 0;
+        for (std::size_t k = 0; k < exact.size(); ++k) {
+            equal += counts[k] == exact[k];
+            withinOne += counts[k] + 1 >= exact[k] && counts[k] <= exact[k] + 1;
+            escaped += exact[k] > 0;
+            bounded += exact[k] == 0;
+        }
+        // A view with both kinds of points, so that it tests something.
+        EXPECT_GT(escaped, exact.size() / 10) << d.zoom;
+        EXPECT_GT(bounded, exact.size() / 10) << d.zoom;
+        EXPECT_GE(equal * 100, exact.size() * 99) << d.x << " at " << d.zoom << ": " << equal << " of " << exact.size();
+        EXPECT_GE(withinOne * 1000, exact.size() * 995) << d.x << " at " << d.zoom;
+    }
+}
+
+TEST(EscapeSampler, ArithmeticFollowsWhatTheCountsNeed)
+{
+    // At zoom 1 float lanes serve; at 1e5 float would get about 96% right,
+    // so double takes over, and past double's reach perturbation.
+    struct Case {
+        double zoom;
+        std::uint32_t w, h;
+        const char* arithmetic;
+    } cases[] = {{1, 1920, 1080, "single precision"}, {1, 48, 27, "single precision"},
+                 {1e5, 48, 27, "double precision"},   {1e9, 1920, 1080, "double precision"},
+                 {1e11, 1920, 1080, "perturbation"},      {1e300, 48, 27, "perturbation"}};
+    for (const Case& k : cases) {
+        std::string error;
+        const auto s = makeEscapeSampler(rabbit(kBoundaryX, k.zoom, k.w, k.h), error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(s->description().rfind(k.arithmetic, 0), 0u) << k.zoom << ": " << s->description();
+    }
+}
+
+TEST(EscapeSampler, PerturbedInterleavedRunGivesThePlainValues)
+{
+    for (const double zoom : {1e14, 1e40}) {
+        SampleLattice l = rabbit(kBoundaryX, zoom, 300, 40);
+        ExactLattice exact;
+        std::string error;
+        ASSERT_TRUE(exact.open(l, error));
+        const auto ref = referenceOrbits(exact, l.cRe, l.cIm, l.maxIter, exact.bitsBelowSpacing(66));
+        const auto dx = exact.xOffsets();
+        const auto dy = exact.yOffsets();
+        for (std::uint32_t j = 0; j < l.height; j += 3) {
+            for (const bool smooth : {false, true}) {
+                LaneOutput<double> plain(dx.size()), fast(dx.size());
+                auto run = [&](LaneOutput<double>& o) {
+                    return PerturbedRun{&ref, dx.data(), dy[j], l.cRe, l.cIm, l.maxIter,
+                                        static_cast<std::uint32_t>(dx.size()), o.counts.data(),
+                                        smooth ? o.ends.data() : nullptr, smooth ? o.mags.data() : nullptr};
+                };
+                plainPerturbedRun(run(plain));
+                perturbedRun(run(fast));
+                ASSERT_TRUE(plain == fast) << zoom << " row " << j;
+            }
+        }
+    }
+}
+
+TEST(EscapeSampler, PiecesOfRowsAreTheWholeRows)
+{
+    for (const double zoom : {1.0, 1e7, 1e20}) {
+        SampleLattice l = rabbit(kBoundaryX, zoom, 97, 5);
+        l.aa = 3;
+        std::string error;
+        const auto s = makeEscapeSampler(l, error);
+        ASSERT_TRUE(s) << error;
+        for (std::uint64_t j = 0; j < 15; j += 7) {
+            std::vector<std::uint32_t> whole(291), pieces(291);
+            std::vector<float> wholeSmooth(291), pieceSmooth(291);
+            s->row(j, 0, 291, whole.data(), wholeSmooth.data());
+            for (std::uint32_t first = 0; first < 291; first += 40)
+                s->row(j, first, std::min(40u, 291 - first), pieces.data() + first, pieceSmooth.data() + first);
+            EXPECT_EQ(whole, pieces) << zoom;
+            EXPECT_EQ(0, std::memcmp(wholeSmooth.data(), pieceSmooth.data(), 291 * sizeof(float))) << zoom;
+        }
+    }
+}
+
+TEST(EscapeSampler, LatticeCornersSitOnTheImageCorners)
+{
+    // 4 x 2 pixels at zoom 1 about 0: s = 2, columns at -4, -2, 0, 2 and rows
+    // at 2, 0; with aa = 2 the first sample is a quarter pixel in from the
+    // corner.
+    SampleLattice l;
+    l.width = 4;
+    l.height = 2;
+    ExactLattice exact;
+    std::string error;
+    ASSERT_TRUE(exact.open(l, error));
+    EXPECT_EQ(exact.xs(double()), (std::vector<double>{-4, -2, 0, 2}));
+    EXPECT_EQ(exact.ys(double()), (std::vector<double>{2, 0}));
+    l.aa = 2;
+    ASSERT_TRUE(exact.open(l, error));
+    EXPECT_EQ(exact.xs(float()).front(), -4.5f);
+    EXPECT_EQ(exact.ys(float()).front(), 2.5f);
+}
+
+TEST(EscapeSampler, RefusesWhatItCannotSample)
+{
+    struct Case {
+        const char* x;
+        const char* y;
+        double zoom;
+        std::uint32_t w;
+        const char* says;
+    } cases[] = {{"0.5x", "0", 1, 10, "bad centre '0.5x'"}, {"", "0", 1, 10, "bad centre ''"},
+                 {"0", "nan", 1, 10, "bad centre 'nan'"},   {"1e400", "0", 1, 10, "too far out"},
+                 {"0", "0", 1e301, 10, "deeper than 1e300"}, {"0", "0", 0, 10, "no samples"},
+                 {"0", "0", 1, 0, "no samples"}};
+    for (const Case& k : cases) {
+        SampleLattice l;
+        l.centerX = k.x;
+        l.centerY = k.y;
+        l.zoom = k.zoom;
+        l.width = k.w;
+        std::string error;
+        EXPECT_FALSE(makeEscapeSampler(l, error)) << k.x;
+        EXPECT_NE(error.find(k.says), std::string::npos) << error;
+    }
+}
+
+}  // namespace
