@@ -82,11 +82,30 @@ bool pair(std::string_view s, T& a, T& b, Parse parse)
     return true;
 }
 
-bool parseC(std::string_view s, RenderOptions& o) { return pair(s, o.cRe, o.cIm, finiteFloat); }
+bool parseC(std::string_view s, RenderOptions& o)
+{
+    return pair(s, o.cRe, o.cIm, finiteFloat) && pair(s, o.cReWide, o.cImWide, finiteReal);
+}
 
-bool parseCenter(std::string_view s, RenderOptions& o) { return pair(s, o.centerX, o.centerY, finiteReal); }
+bool parseCenter(std::string_view s, RenderOptions& o)
+{
+    if (!pair(s, o.centerX, o.centerY, finiteReal))
+        return false;
+    const auto comma = s.find(',');
+    o.centerXText = s.substr(0, comma);
+    o.centerYText = s.substr(comma + 1);
+    return true;
+}
 
-bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0; }
+bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0 && o.zoom <= kMaxZoom; }
+
+bool parseCounts(std::string_view s, RenderOptions& o)
+{
+    if (s.empty())
+        return false;
+    o.counts = s;
+    return true;
+}
 
 bool parseWindow(std::string_view s, RenderOptions& o)
 {
@@ -159,11 +178,13 @@ const std::vector<ValueOption>& valueOptions()
         {{{"mode"}, "one of block, scanline, smooth, guess, timed"}, parseMode},
         {{{"seed"}, "a whole number from 0 to 4294967295"}, parseSeed},
         {{{"output", "o"}, "a file name"}, parseOutput},
-        {{{"center"}, "X,Y: two finite numbers separated by a comma, such as -0.75,0.1"}, parseCenter},
-        {{{"zoom"}, "a finite number greater than 0, such as 250"}, parseZoom},
+        {{{"center"}, "X,Y: two finite decimal numbers of any length separated by a comma, such as -0.75,0.1"},
+         parseCenter},
+        {{{"zoom"}, "a number greater than 0 and at most 1e300, such as 250"}, parseZoom},
         {{{"window"}, "XMIN,XMAX,YMIN,YMAX: four finite numbers separated by commas"}, parseWindow},
         {{{"threads"}, "a whole number from 1 to 256"}, parseThreads},
         {{{"compression"}, "a whole number from 0 (none) to 9 (smallest)"}, parseCompression},
+        {{{"counts"}, "a file name"}, parseCounts},
     };
     return table;
 }
@@ -196,6 +217,12 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
         for (const char* other : {"center", "zoom", "stretch"})
             if (line.isSet(other))
                 line.fail("--window names the whole view; it cannot be combined with " + line.spelled(other));
+    }
+    if (!line.failed() && line.isSet("counts")) {
+        for (const char* other : {"window", "stretch"})
+            if (line.isSet(other))
+                line.fail("--counts takes the view of --center and --zoom; it cannot be combined with " +
+                          line.spelled(other));
     }
     if (line.failed()) {
         error = line.error();
@@ -238,8 +265,15 @@ std::string renderUsage()
            "  --window XMIN,XMAX,YMIN,YMAX\n"
            "                     exactly this rectangle of the plane, stretched to the image;\n"
            "                     not with --center, --zoom or --stretch\n"
-           "A view finer than single precision resolves turns blocky; a line on standard error\n"
-           "says so.\n"
+           "  --counts FILE      also write each pixel's escape count (the index from 0 of the first\n"
+           "                     iteration with |z|^2 > 4, 0 when bounded) to FILE: raw little-\n"
+           "                     endian 32-bit words, row by row from the top\n"
+           "With --center and --zoom the arithmetic follows what the view needs: single precision\n"
+           "where it gets the counts right, double precision beyond, and past double's reach\n"
+           "offsets from one orbit computed to as many digits as the zoom asks; a line on\n"
+           "standard error says which. The block, scanline and guess modes then colour those\n"
+           "counts; smooth, timed, --window and --stretch keep single precision, which turns\n"
+           "blocky in views finer than it resolves (a line on standard error says so).\n"
            "\n"
            "  --threads N        threads to render and compress with, 1 to 256 (default: one per\n"
            "                     processor); the image is the same for any number\n"

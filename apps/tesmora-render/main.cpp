@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "BandStream.h"
+#include "CountsFile.h"
 #include "EscapeColour.h"
 #include "EscapeRows.h"
+#include "EscapeSampler.h"
 #include "Julia.h"
 #include "OutputFile.h"
 #include "PngStream.h"
 #include "Progress.h"
 #include "RenderOptions.h"
 #include "RenderView.h"
+#include "SampledRows.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +54,13 @@ unsigned processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+int cannotWrite(const std::string& name, const std::string& why, bool opening)
+{
+    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s%s\n", name.c_str(), why.c_str(),
+                 opening ? "; it takes a writable file in an existing directory" : "");
+    return 1;
+}
+
 int cannotWrite(const RenderOptions& o, const std::string& why, bool opening)
 {
     std::fprintf(stderr, "tesmora-render: cannot write '%s': %s%s\n", o.output.c_str(), why.c_str(),
@@ -75,13 +87,35 @@ int main(int argc, char** argv)
         std::fputs(renderVersion().c_str(), stdout);
         return 0;
     }
-    const auto view = resolveView(o, error);
-    if (!view) {
-        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-        return 2;
+    // A view by centre and zoom is sampled at the precision its counts need;
+    // where that is single precision the engine's own block, scan-line and
+    // guess renderers draw it as they always have.
+    const bool coloursCounts =
+        o.mode == RenderMode::Block || o.mode == RenderMode::ScanLine || o.mode == RenderMode::Guess;
+    std::unique_ptr<EscapeSampler> sampler;
+    if (!o.window && !o.stretch && (coloursCounts || !o.counts.empty())) {
+        const SampleLattice lattice{o.centerXText, o.centerYText, o.zoom, o.width, o.height, 1, o.cReWide, o.cImWide,
+                                    static_cast<std::int32_t>(o.maxIter)};
+        sampler = makeEscapeSampler(lattice, error);
+        if (!sampler) {
+            std::fprintf(stderr, "tesmora-render: bad --center %s,%s --zoom %s: %s\n", o.centerXText.c_str(),
+                         o.centerYText.c_str(), std::to_string(o.zoom).c_str(), error.c_str());
+            return 2;
+        }
     }
-    if (!view->warning.empty())
-        std::fprintf(stderr, "tesmora-render: %s\n", view->warning.c_str());
+    const bool sampled = sampler && coloursCounts && sampler->description() != "single precision";
+    std::optional<ResolvedView> view;
+    if (!sampled) {
+        view = resolveView(o, error);
+        if (!view) {
+            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+            return 2;
+        }
+        if (!view->warning.empty())
+            std::fprintf(stderr, "tesmora-render: %s\n", view->warning.c_str());
+    }
+    if (sampled || !o.counts.empty())
+        std::fprintf(stderr, "tesmora-render: %s\n", sampler->description().c_str());
 
     // The file is opened before anything is rendered, so that a bad -o costs
     // no rendering; until it is committed the old file stays as it was, and
@@ -90,6 +124,9 @@ int main(int argc, char** argv)
     OutputFile file;
     if (!file.open(o.output))
         return cannotWrite(o, file.error(), true);
+    OutputFile countsFile;
+    if (!o.counts.empty() && !countsFile.open(o.counts))
+        return cannotWrite(o.counts, countsFile.error(), true);
 
     ::srandom(o.seed);
     Julia julia;
@@ -98,13 +135,23 @@ int main(int argc, char** argv)
     julia.setColorizer(std::move(colorizer));
     julia.juliaAtPointWithReal(o.cRe, o.cIm);
     julia.maxIter = o.maxIter;
-    julia.xUL = view->window.xUL;
-    julia.yUL = view->window.yUL;
-    julia.xW = view->window.xW;
-    julia.yW = view->window.yW;
+    if (view) {
+        julia.xUL = view->window.xUL;
+        julia.yUL = view->window.yUL;
+        julia.xW = view->window.xW;
+        julia.yW = view->window.yW;
+    }
+    const unsigned threads = o.threads != 0 ? o.threads : processors();
+    if (!o.counts.empty() && !writeCounts(*sampler, o.width, o.height, threads, countsFile))
+        return cannotWrite(o.counts, countsFile.error(), false);
 
-    const EscapeRows rows(julia, kindOf(o.mode), o.width, o.height);
-    if (!rows.valid()) {
+    const EscapeRows engineRows(julia, kindOf(o.mode), o.width, o.height);
+    const CountColours sampledColours(*julia.colorizer);
+    std::optional<SampledRows> sampledRows;
+    if (sampled)
+        sampledRows.emplace(*sampler, &sampledColours, o.width, o.height);
+    const RowSource& rows = sampled ? static_cast<const RowSource&>(*sampledRows) : engineRows;
+    if (!sampled && !engineRows.valid()) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }
@@ -123,8 +170,7 @@ int main(int argc, char** argv)
     PngWriter png(file, o.width, o.height, o.compression);
     if (!png.begin())
         return cannotWrite(o, file.error(), false);
-    const StreamSettings settings{o.threads != 0 ? o.threads : processors(), bandRowsFor(o.width, EscapeRows::kAlign),
-                                  o.compression};
+    const StreamSettings settings{threads, bandRowsFor(o.width, EscapeRows::kAlign), o.compression};
     Progress progress(stderr, ::isatty(STDERR_FILENO) == 1);
     const StreamOutcome outcome =
         streamBands(rows, o.mode == RenderMode::Timed ? &timedColours : nullptr, png, settings,
@@ -140,6 +186,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Nanoseconds Taken: %" PRIu64 "\n", outcome.renderNanoseconds);
     if (!png.finish() || !file.commit())
         return cannotWrite(o, file.error(), false);
+    if (!o.counts.empty() && !countsFile.commit())
+        return cannotWrite(o.counts, countsFile.error(), false);
     if (!file.note().empty())
         std::fprintf(stderr, "tesmora-render: %s\n", file.note().c_str());
     return 0;

@@ -102,7 +102,8 @@ public:
           reference_(referenceOrbits(lattice, l.cRe, l.cIm, l.maxIter, bits_)),
           cRe_(l.cRe),
           cIm_(l.cIm),
-          maxIter_(l.maxIter)
+          maxIter_(l.maxIter),
+          path_(bestSamplePath())
     {
     }
 
@@ -114,7 +115,8 @@ public:
         std::vector<std::uint32_t> ends(smooth ? n : 0);
         std::vector<double> mags(smooth ? n : 0);
         perturbedRun(PerturbedRun{&reference_, dx_.data() + first, dy_[j], cRe_, cIm_, maxIter_, n, counts,
-                                  smooth ? ends.data() : nullptr, smooth ? mags.data() : nullptr});
+                                  smooth ? ends.data() : nullptr, smooth ? mags.data() : nullptr},
+                     path_);
         if (smooth)
             smoothValues(ends.data(), mags.data(), n, smooth);
     }
@@ -133,6 +135,7 @@ private:
     double cRe_;
     double cIm_;
     std::int32_t maxIter_;
+    const SamplePath& path_;
 };
 
 }  // namespace

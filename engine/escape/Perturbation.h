@@ -2,16 +2,15 @@
 #pragma once
 
 #include "ReferenceOrbit.h"
+#include "SampleBatch.h"
 
 #include <cstdint>
 
 // Deep samples as offsets d from a reference orbit Z: the sample is Z_p + d,
 // and d_{p+1} = (2 Z_p + d_p) d_p keeps what the pixels differ by in double
-// however small it is (z^2 + c has no term in c to carry). When |Z_p + d| <
-// |d| the offset has grown past the point itself and would lose the digits
-// that tell it apart: the sample then follows the critical orbit from its
-// start, d = Z_p + d (the critical orbit starts at 0), as it does when its
-// reference runs out (a reference that escaped or was cut at maxIter).
+// however small it is (z^2 + c has no term in c to carry). The steps are in
+// PerturbedLanes.h; here the batch of a run of samples on one line, and the
+// continuous values after the counts.
 struct PerturbedRun {
     const ReferenceOrbits* reference;
     const double* dx;  // the samples' offsets from the centre, n of them
@@ -25,7 +24,7 @@ struct PerturbedRun {
     double* mags;
 };
 
+// On `path`'s lanes.
+void perturbedRun(const PerturbedRun& run, const SamplePath& path);
 // The plain definition, sample by sample.
 void plainPerturbedRun(const PerturbedRun& run);
-// The same values, several samples interleaved.
-void perturbedRun(const PerturbedRun& run);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Built with -mavx2 -mfma; run only after the CPU said it has AVX2 and FMA3.
+#include "PerturbedLanes.h"
 #include "SampleChunks.h"
 
 #include <immintrin.h>
@@ -82,10 +83,12 @@ struct Avx2Double {
 void runFloat(const LaneRun<float>& r) { SampleRunner<Avx2Float, 4>::run(r); }
 void runDouble(const LaneRun<double>& r) { SampleRunner<Avx2Double, 4>::run(r); }
 
+void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
+
 }  // namespace
 
 const SamplePath& avx2SamplePath()
 {
-    static constexpr SamplePath path{"avx2", runFloat, runDouble};
+    static constexpr SamplePath path{"avx2", runFloat, runDouble, runPerturbed};
     return path;
 }

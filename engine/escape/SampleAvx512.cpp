@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Built with -mavx512f -mavx512dq -mfma; run only after the CPU said it has
 // AVX-512 F and DQ.
+#include "PerturbedLanes.h"
 #include "SampleChunks.h"
 
 #include <immintrin.h>
@@ -69,10 +70,12 @@ struct Avx512Double {
 void runFloat(const LaneRun<float>& r) { SampleRunner<Avx512Float, 4>::run(r); }
 void runDouble(const LaneRun<double>& r) { SampleRunner<Avx512Double, 4>::run(r); }
 
+void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
+
 }  // namespace
 
 const SamplePath& avx512SamplePath()
 {
-    static constexpr SamplePath path{"avx512", runFloat, runDouble};
+    static constexpr SamplePath path{"avx512", runFloat, runDouble, runPerturbed};
     return path;
 }

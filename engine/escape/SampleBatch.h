@@ -33,12 +33,33 @@ inline constexpr std::uint32_t kBoundedEnd = 0xFFFFFFFFu;
 // step's index and mags its |z|^2.
 inline constexpr std::int64_t kSmoothMoreSteps = 1024;
 
+// Samples of a deep view as offsets from reference orbits (Perturbation.h):
+// re/im hold the centre's orbit in [0, centreEnd) and the critical orbit,
+// which starts at 0 exactly, in [centreEnd, length). For each sample, its
+// count, and where `zr` is not null the z at which it passed |z|^2 > 4 and
+// that |z|^2 in mags (0 in mags when it stayed bounded).
+struct PerturbedBatch {
+    const double* re;
+    const double* im;
+    std::uint32_t centreEnd;
+    std::uint32_t length;
+    const double* dx;
+    double dy;
+    std::int32_t maxIter;
+    std::uint32_t n;
+    std::uint32_t* counts;
+    double* zr;
+    double* zi;
+    double* mags;
+};
+
 // One realisation of the lanes; every path gives the plain definition's
 // values (SamplePlain.h) to the bit.
 struct SamplePath {
     const char* name;
     void (*runFloat)(const LaneRun<float>& run);
     void (*runDouble)(const LaneRun<double>& run);
+    void (*runPerturbed)(const PerturbedBatch& batch);
 };
 
 const SamplePath& portableSamplePath();

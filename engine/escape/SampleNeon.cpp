@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // AArch64: NEON is always there.
+#include "PerturbedLanes.h"
 #include "SampleChunks.h"
 
 #include <arm_neon.h>
@@ -74,10 +75,12 @@ struct NeonDouble {
 void runFloat(const LaneRun<float>& r) { SampleRunner<NeonFloat, 4>::run(r); }
 void runDouble(const LaneRun<double>& r) { SampleRunner<NeonDouble, 6>::run(r); }
 
+void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
+
 }  // namespace
 
 const SamplePath& neonSamplePath()
 {
-    static constexpr SamplePath path{"neon", runFloat, runDouble};
+    static constexpr SamplePath path{"neon", runFloat, runDouble, runPerturbed};
     return path;
 }

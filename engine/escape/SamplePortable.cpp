@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "PerturbedLanes.h"
 #include "SampleChunks.h"
 
 #include <cmath>
@@ -77,10 +78,12 @@ struct PortableSampleLanes {
 void runFloat(const LaneRun<float>& r) { SampleRunner<PortableSampleLanes<float>, 1>::run(r); }
 void runDouble(const LaneRun<double>& r) { SampleRunner<PortableSampleLanes<double>, 1>::run(r); }
 
+void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<4>(b); }
+
 }  // namespace
 
 const SamplePath& portableSamplePath()
 {
-    static constexpr SamplePath path{"portable", runFloat, runDouble};
+    static constexpr SamplePath path{"portable", runFloat, runDouble, runPerturbed};
     return path;
 }

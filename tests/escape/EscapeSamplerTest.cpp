@@ -179,7 +179,7 @@ TEST(EscapeSampler, ArithmeticFollowsWhatTheCountsNeed)
     }
 }
 
-TEST(EscapeSampler, PerturbedInterleavedRunGivesThePlainValues)
+TEST(EscapeSampler, EveryPathGivesThePlainPerturbedValues)
 {
     for (const double zoom : {1e14, 1e40}) {
         SampleLattice l = rabbit(kBoundaryX, zoom, 300, 40);
@@ -191,15 +191,19 @@ TEST(EscapeSampler, PerturbedInterleavedRunGivesThePlainValues)
         const auto dy = exact.yOffsets();
         for (std::uint32_t j = 0; j < l.height; j += 3) {
             for (const bool smooth : {false, true}) {
-                LaneOutput<double> plain(dx.size()), fast(dx.size());
+                LaneOutput<double> plain(dx.size());
                 auto run = [&](LaneOutput<double>& o) {
                     return PerturbedRun{&ref, dx.data(), dy[j], l.cRe, l.cIm, l.maxIter,
                                         static_cast<std::uint32_t>(dx.size()), o.counts.data(),
                                         smooth ? o.ends.data() : nullptr, smooth ? o.mags.data() : nullptr};
                 };
                 plainPerturbedRun(run(plain));
-                perturbedRun(run(fast));
-                ASSERT_TRUE(plain == fast) << zoom << " row " << j;
+                const SamplePaths paths = availableSamplePaths();
+                for (int p = 0; p < paths.count; ++p) {
+                    LaneOutput<double> fast(dx.size());
+                    perturbedRun(run(fast), *paths.path[p]);
+                    ASSERT_TRUE(plain == fast) << paths.path[p]->name << " at " << zoom << " row " << j;
+                }
             }
         }
     }
