@@ -98,8 +98,8 @@ int main(int argc, char** argv)
                                     static_cast<std::int32_t>(o.maxIter)};
         sampler = makeEscapeSampler(lattice, error);
         if (!sampler) {
-            std::fprintf(stderr, "tesmora-render: bad --center %s,%s --zoom %s: %s\n", o.centerXText.c_str(),
-                         o.centerYText.c_str(), std::to_string(o.zoom).c_str(), error.c_str());
+            std::fprintf(stderr, "tesmora-render: bad --center %s,%s --zoom %.17g: %s\n", o.centerXText.c_str(),
+                         o.centerYText.c_str(), o.zoom, error.c_str());
             return 2;
         }
     }

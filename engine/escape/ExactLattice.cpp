@@ -68,7 +68,10 @@ bool ExactLattice::open(const SampleLattice& lattice, std::string& error)
 
 mpfr_prec_t ExactLattice::bitsBelowSpacing(long below) const
 {
-    return static_cast<mpfr_prec_t>(std::max(centreExponent_, 1L) - unitExponent_ + below);
+    // The lattice's largest value: the centre, or fewer than 2^40 units out
+    // (aa (W + 1) is below 2^20).
+    const long top = std::max({centreExponent_, unitExponent_ + 40, 1L});
+    return static_cast<mpfr_prec_t>(std::max(top - unitExponent_ + below, 64L));
 }
 
 std::int64_t ExactLattice::k(std::uint64_t index, bool columns) const

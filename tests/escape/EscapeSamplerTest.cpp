@@ -168,7 +168,7 @@ TEST(EscapeSampler, ArithmeticFollowsWhatTheCountsNeed)
         double zoom;
         std::uint32_t w, h;
         const char* arithmetic;
-    } cases[] = {{1, 1920, 1080, "single precision"}, {1, 48, 27, "single precision"},
+    } cases[] = {{1e-30, 48, 27, "single precision"}, {1, 1920, 1080, "single precision"}, {1, 48, 27, "single precision"},
                  {1e5, 48, 27, "double precision"},   {1e9, 1920, 1080, "double precision"},
                  {1e11, 1920, 1080, "perturbation"},      {1e300, 48, 27, "perturbation"}};
     for (const Case& k : cases) {
