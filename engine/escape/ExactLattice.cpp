@@ -42,6 +42,8 @@ bool ExactLattice::open(const SampleLattice& lattice, std::string& error)
     rows_ = std::uint64_t{l_.height} * l_.aa;
     BigFloat probe(64), u(64);
     long exponent = 0;
+    double centre[2] = {0, 0};
+    int axis = 0;
     for (const std::string* text : {&l_.centerX, &l_.centerY}) {
         if (!decimal(probe.get(), *text)) {
             error = "bad centre '" + *text + "': expected a decimal number such as -0.75 or 1.25e-3";
@@ -49,7 +51,7 @@ bool ExactLattice::open(const SampleLattice& lattice, std::string& error)
         }
         if (!mpfr_zero_p(probe.get()))
             exponent = std::max(exponent, static_cast<long>(mpfr_get_exp(probe.get())));
-        largest_ = std::max(largest_, std::fabs(mpfr_get_d(probe.get(), MPFR_RNDN)));
+        centre[axis++] = std::fabs(mpfr_get_d(probe.get(), MPFR_RNDN));
     }
     // 2^1100 is past any double: a centre out there has no Julia set to show
     // and would only ask for thousands of bits.
@@ -61,8 +63,9 @@ bool ExactLattice::open(const SampleLattice& lattice, std::string& error)
     setUnit(u.get(), l_);
     unitExponent_ = mpfr_get_exp(u.get());
     spacing_ = 2 * mpfr_get_d(u.get(), MPFR_RNDN);
-    // The lattice reaches aa (W + 1) / 2 units of u from the centre.
-    largest_ += spacing_ / 2 * static_cast<double>(std::max(columns_, rows_) + l_.aa);
+    // The lattice reaches aa (W + 1) units of u from the centre.
+    largest_ = std::max({1.0, centre[0] + spacing_ / 2 * static_cast<double>(columns_ + l_.aa),
+                         centre[1] + spacing_ / 2 * static_cast<double>(rows_ + l_.aa)});
     return true;
 }
 

@@ -8,10 +8,12 @@
 
 namespace {
 
-// A step is five FMAs and a product, a chain of three FMA latencies (12
-// cycles); with both 512-bit FMA ports taking 6 operations a vector a step,
-// four vectors in flight keep them fed while the compares and masked moves
-// go to the other ports.
+// A step is five FMAs and a product, a chain of three FMA latencies; five
+// chunks in flight keep both 512-bit FMA ports fed while the compares and
+// masked moves go beside them. Measured on EscapeBench's block picture in
+// useful lane-iterations a second (float, double): four chunks 3.5 G and
+// 2.1 G at maxIter 256, five 4.9 G and 3.3 G, six 4.6 G and 3.1 G, eight
+// (double) 2.0 G, its state no longer fitting the 32 registers.
 struct Avx512Float {
     using T = float;
     using V = __m512;
@@ -67,8 +69,8 @@ struct Avx512Double {
     }
 };
 
-void runFloat(const LaneRun<float>& r) { SampleRunner<Avx512Float, 4>::run(r); }
-void runDouble(const LaneRun<double>& r) { SampleRunner<Avx512Double, 4>::run(r); }
+void runFloat(const LaneRun<float>& r) { SampleRunner<Avx512Float, 5>::run(r); }
+void runDouble(const LaneRun<double>& r) { SampleRunner<Avx512Double, 5>::run(r); }
 
 void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
 

@@ -57,12 +57,16 @@ struct SampleRunner {
         V x[K], y[K], magAt[K], magNow[K];
         M in4[K], live[K], bounded[K];
         VI last4[K], lastLive[K];
-        std::uint64_t begin[K];
-        std::uint32_t first[K];
-        bool idle[K];
+        std::uint64_t begin[K] = {};
+        std::uint32_t first[K] = {};
+        bool idle[K] = {};
         std::uint32_t next = 0;
         int active = 0;
         std::uint64_t it = 0;
+        constexpr std::uint64_t kNever = ~std::uint64_t{0};
+        // The first step count at which some chunk reaches maxIter or the
+        // limit of the continuous value's run.
+        std::uint64_t nextEnd = maxIter;
 
         auto load = [&](int c, std::uint64_t from) __attribute__((always_inline)) {
             bounded[c] = W::maskOfBits(0);
@@ -148,6 +152,14 @@ struct SampleRunner {
                 }
             }
             ++it;
+            // The common step: no chunk ended and none reached a step limit.
+            bool ended = false;
+#pragma GCC unroll 16
+            for (int c = 0; c < K; ++c)
+                ended = ended || (W::none(live[c]) && !idle[c]);
+            if (!ended && it < nextEnd)
+                continue;
+            nextEnd = kNever;
 #pragma GCC unroll 16
             for (int c = 0; c < K; ++c) {
                 if (idle[c])
@@ -161,12 +173,17 @@ struct SampleRunner {
                 }
                 if (smooth && steps == limit && !W::none(live[c])) {
                     magAt[c] = W::blend(live[c], magAt[c], magNow[c]);
-                    lastLive[c] = W::recordWhere(lastLive[c], live[c], W::splatCount(static_cast<std::uint32_t>(it - 2)));
+                    lastLive[c] =
+                        W::recordWhere(lastLive[c], live[c], W::splatCount(static_cast<std::uint32_t>(it - 2)));
                     live[c] = W::maskOfBits(0);
                 }
                 if (W::none(live[c])) {
                     finish(c);
                     load(c, it);
+                }
+                if (!idle[c]) {
+                    const std::uint64_t at = begin[c] + (it - begin[c] < maxIter ? maxIter : limit);
+                    nextEnd = at < nextEnd ? at : nextEnd;
                 }
             }
         }
