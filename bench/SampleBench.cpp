@@ -51,7 +51,7 @@ struct Picture {
         for (std::uint32_t k = 0; k < kH; ++k)
             ys.push_back(static_cast<T>(std::fma(-sy, static_cast<float>(k), 2.0f)));
         std::vector<std::uint32_t> ends(kW);
-        std::vector<T> mags(kW);
+        std::vector<double> mags(kW);
         for (const T y : ys) {
             plainLaneRun(LaneRun<T>{xs.data(), y, kC, kCi, maxIter, kW, counts.data(), ends.data(), mags.data()});
             for (std::uint32_t j = 0; j < kW; ++j)

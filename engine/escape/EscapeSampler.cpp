@@ -5,6 +5,7 @@
 #include "Perturbation.h"
 #include "ReferenceOrbit.h"
 #include "SampleBatch.h"
+#include "SamplePlain.h"
 
 #include <cmath>
 #include <vector>
@@ -24,16 +25,6 @@ bool resolves(const ExactLattice& lattice, int mantissaBits)
 {
     const double ulp = std::ldexp(1.0, std::ilogb(lattice.largest()) - mantissaBits);
     return lattice.spacing() >= std::ldexp(ulp, kUlpsPerStep);
-}
-
-// Continuous values from the lanes' ends and magnitudes.
-template <class T>
-void smoothValues(const std::uint32_t* ends, const T* mags, std::uint32_t n, float* smooth)
-{
-    for (std::uint32_t k = 0; k < n; ++k)
-        smooth[k] = ends[k] == kBoundedEnd
-                        ? kSmoothInterior
-                        : smoothValue(static_cast<std::int32_t>(ends[k]), static_cast<double>(mags[k]));
 }
 
 // Samples whose row or columns lie outside the lattice count 0, bounded.
@@ -69,7 +60,7 @@ public:
         if (outside(j, first, n, ys_.size(), xs_.size(), counts, smooth))
             return;
         std::vector<std::uint32_t> ends(smooth ? n : 0);
-        std::vector<T> mags(smooth ? n : 0);
+        std::vector<double> mags(smooth ? n : 0);
         const LaneRun<T> run{xs_.data() + first, ys_[j], cRe_,   cIm_, maxIter_, n, counts,
                              smooth ? ends.data() : nullptr,       smooth ? mags.data() : nullptr};
         if constexpr (std::is_same_v<T, float>)
@@ -77,7 +68,7 @@ public:
         else
             path_.runDouble(run);
         if (smooth)
-            smoothValues(ends.data(), mags.data(), n, smooth);
+            smoothValues(&path_, ends.data(), mags.data(), n, smooth);
     }
 
     std::string description() const override
@@ -119,7 +110,7 @@ public:
                                   smooth ? ends.data() : nullptr, smooth ? mags.data() : nullptr},
                      path_);
         if (smooth)
-            smoothValues(ends.data(), mags.data(), n, smooth);
+            smoothValues(&path_, ends.data(), mags.data(), n, smooth);
     }
 
     std::string description() const override

@@ -37,6 +37,14 @@ struct Avx512Float {
     static VI splatCount(std::uint32_t n) { return _mm512_set1_epi32(static_cast<int>(n)); }
     static VI recordWhere(VI old, Mask m, VI now) { return _mm512_mask_mov_epi32(old, m, now); }
     static void storeCounts(std::uint32_t* out, VI v) { _mm512_storeu_si512(out, v); }
+    static VI subCount(VI a, VI b) { return _mm512_sub_epi32(a, b); }
+    static void storeWide(double* out, V v)
+    {
+        alignas(64) float f[16];
+        _mm512_store_ps(f, v);
+        _mm512_storeu_pd(out, _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(f)));
+        _mm512_storeu_pd(out + 8, _mm512_maskz_cvtps_pd(0xFF, _mm256_load_ps(f + 8)));
+    }
 };
 
 struct Avx512Double {
@@ -67,7 +75,64 @@ struct Avx512Double {
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_maskz_cvtepi64_epi32(0xFF, v));
     }
+    static VI subCount(VI a, VI b) { return _mm512_sub_epi64(a, b); }
+    static void storeWide(double* out, V v) { _mm512_storeu_pd(out, v); }
 };
+
+// smoothLog2 (EscapeSampler.h), eight lanes at a time, operation for
+// operation.
+constexpr double kSeries[6] = {2.8853900817779268,     2.8853900817779268 / 3, 2.8853900817779268 / 5,
+                               2.8853900817779268 / 7, 2.8853900817779268 / 9, 2.8853900817779268 / 11};
+
+inline __attribute__((always_inline)) __m512d log2Lanes(__m512d x)
+{
+    const __m512i bits = _mm512_castpd_si512(x);
+    __m512i e = _mm512_sub_epi64(_mm512_maskz_srli_epi64(0xFF, bits, 52), _mm512_set1_epi64(1023));
+    const __m512i fraction = _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64(0x000FFFFFFFFFFFFFll)),
+                                             _mm512_set1_epi64(0x3FF0000000000000ll));
+    __m512d f = _mm512_castsi512_pd(fraction);
+    const __mmask8 big = _mm512_cmp_pd_mask(f, _mm512_set1_pd(1.4142135623730951), _CMP_GE_OQ);
+    f = _mm512_mask_mul_pd(f, big, f, _mm512_set1_pd(0.5));
+    e = _mm512_mask_add_epi64(e, big, e, _mm512_set1_epi64(1));
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d t = _mm512_div_pd(_mm512_sub_pd(f, one), _mm512_add_pd(f, one));
+    const __m512d t2 = _mm512_mul_pd(t, t);
+    __m512d p = _mm512_set1_pd(kSeries[5]);
+    for (int k = 4; k >= 0; --k)
+        p = _mm512_fmadd_pd(p, t2, _mm512_set1_pd(kSeries[k]));
+    return _mm512_add_pd(_mm512_cvtepi64_pd(e), _mm512_mul_pd(t, p));
+}
+
+bool smoothValues(const std::uint32_t* ends, const double* mags, std::uint32_t n, float* out)
+{
+    const __m512d low = _mm512_set1_pd(0x1p-1022), high = _mm512_set1_pd(0x1.fffffffffffffp+1023);
+    __mmask8 special = 0;
+    for (std::uint32_t k = 0; k < n; k += 8) {
+        const std::uint32_t lanes = n - k < 8 ? n - k : 8;
+        const __mmask8 in = static_cast<__mmask8>((1u << lanes) - 1u);
+        alignas(32) std::uint32_t tail[8] = {};
+        const std::uint32_t* endsHere = ends + k;
+        if (lanes < 8) {
+            for (std::uint32_t l = 0; l < lanes; ++l)
+                tail[l] = ends[k + l];
+            endsHere = tail;
+        }
+        const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(endsHere));
+        const __m512d mag = _mm512_maskz_loadu_pd(in, mags + k);
+        const __m512d inner = log2Lanes(mag);
+        const __m512d outer = log2Lanes(_mm512_mul_pd(inner, _mm512_set1_pd(1.0 / 16)));
+        const __m512d nu = _mm512_sub_pd(_mm512_add_pd(_mm512_maskz_cvtepi32_pd(0xFF, end), _mm512_set1_pd(1.0)), outer);
+        const __mmask8 bounded = _mm512_cmpeq_epi64_mask(_mm512_maskz_cvtepu32_epi64(0xFF, end),
+                                                        _mm512_set1_epi64(0xFFFFFFFFll));
+        const __mmask8 normal = _mm512_cmp_pd_mask(mag, low, _CMP_GE_OQ) & _mm512_cmp_pd_mask(mag, high, _CMP_LE_OQ);
+        special |= in & ~bounded & ~normal;
+        // -1: kSmoothInterior.
+        const __m512 value = _mm512_mask_mov_ps(_mm512_castps256_ps512(_mm512_maskz_cvtpd_ps(0xFF, nu)),
+                                                static_cast<__mmask16>(bounded), _mm512_set1_ps(-1.0f));
+        _mm512_mask_storeu_ps(out + k, static_cast<__mmask16>(in), value);
+    }
+    return special != 0;
+}
 
 void runFloat(const LaneRun<float>& r) { SampleRunner<Avx512Float, 5>::run(r); }
 void runDouble(const LaneRun<double>& r) { SampleRunner<Avx512Double, 5>::run(r); }
@@ -78,6 +143,6 @@ void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
 
 const SamplePath& avx512SamplePath()
 {
-    static constexpr SamplePath path{"avx512", runFloat, runDouble, runPerturbed};
+    static constexpr SamplePath path{"avx512", runFloat, runDouble, runPerturbed, smoothValues};
     return path;
 }

@@ -22,7 +22,7 @@ struct LaneRun {
     // |z|^2 > 65536, the point going on past its count and past maxIter
     // (kBoundedEnd when it stayed bounded), and that |z_m|^2 in mags.
     std::uint32_t* ends;
-    T* mags;
+    double* mags;
 };
 
 inline constexpr std::uint32_t kBoundedEnd = 0xFFFFFFFFu;
@@ -60,6 +60,12 @@ struct SamplePath {
     void (*runFloat)(const LaneRun<float>& run);
     void (*runDouble)(const LaneRun<double>& run);
     void (*runPerturbed)(const PerturbedBatch& batch);
+    // The continuous values smoothValue() gives (EscapeSampler.h) for ends
+    // and magnitudes as a LaneRun leaves them, kSmoothInterior for
+    // kBoundedEnd. True when some magnitude was no positive normal number:
+    // the caller then gives those samples smoothValue(). Null: plain code
+    // does all.
+    bool (*smoothValues)(const std::uint32_t* ends, const double* mags, std::uint32_t n, float* out);
 };
 
 const SamplePath& portableSamplePath();

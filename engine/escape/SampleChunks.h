@@ -8,8 +8,10 @@
 //   mul; blend(m, a, b): b in the lanes of m, a elsewhere;
 //   Mask with maskOfBits, bitsOf, none, andNot(a, b) = a & ~b, and
 //   within(a, b, m): the lanes of m where not a > b (NaN stays within);
-//   VI, counters of at least 32 bits, with splatCount, recordWhere(old, m,
-//   now) and storeCounts(std::uint32_t*, VI): every lane, low 32 bits.
+//   VI, counters of at least 32 bits, with splatCount, subCount(a, b),
+//   recordWhere(old, m, now): now in the lanes of m, and
+//   storeCounts(std::uint32_t*, VI): every lane, low 32 bits;
+//   storeWide(double*, V): every lane as a double.
 //
 // K chunks of one vector each are in flight, so that the FMA chain of one
 // hides behind the others; a chunk that ends hands its place to the next
@@ -43,7 +45,7 @@ struct SampleRunner {
                 r.counts[k] = 0;
                 if (r.ends) {
                     r.ends[k] = kBoundedEnd;
-                    r.mags[k] = T(0);
+                    r.mags[k] = 0.0;
                 }
             }
             return;
@@ -98,24 +100,31 @@ struct SampleRunner {
             idle[c] = false;
             ++active;
         };
+        // A chunk's values, computed whole and stored whole (a last chunk
+        // that runs past n through a scratch copy).
         auto finish = [&](int c) __attribute__((always_inline)) {
-            alignas(64) std::uint32_t l4[L];
-            alignas(64) std::uint32_t ll[L];
-            alignas(64) T mg[L];
-            W::storeCounts(l4, last4[c]);
-            const std::uint32_t b = static_cast<std::uint32_t>(begin[c]);
-            const std::uint32_t out = W::bitsOf(bounded[c]);
+            const VI base = W::splatCount(static_cast<std::uint32_t>(begin[c] - 1));
             const std::uint32_t lanes = r.n - first[c] < static_cast<std::uint32_t>(L) ? r.n - first[c] : L;
-            std::uint32_t* counts = r.counts + first[c];
-            for (std::uint32_t l = 0; l < lanes; ++l)
-                counts[l] = (out >> l) & 1u ? 0u : l4[l] + 1u - b;
+            const bool whole = lanes == static_cast<std::uint32_t>(L);
+            alignas(64) std::uint32_t counts[L];
+            alignas(64) std::uint32_t ends[L];
+            alignas(64) double mags[L];
+            std::uint32_t* countsAt = whole ? r.counts + first[c] : counts;
+            W::storeCounts(countsAt, W::recordWhere(W::subCount(last4[c], base), bounded[c], W::splatCount(0)));
             if (smooth) {
-                W::storeCounts(ll, lastLive[c]);
-                W::store(mg, magAt[c]);
+                std::uint32_t* endsAt = whole ? r.ends + first[c] : ends;
+                double* magsAt = whole ? r.mags + first[c] : mags;
+                W::storeCounts(endsAt, W::recordWhere(W::subCount(lastLive[c], base), bounded[c],
+                                                      W::splatCount(kBoundedEnd)));
+                W::storeWide(magsAt, W::blend(bounded[c], magAt[c], W::splat(T(0))));
+            }
+            if (!whole) {
                 for (std::uint32_t l = 0; l < lanes; ++l) {
-                    const bool in = (out >> l) & 1u;
-                    r.ends[first[c] + l] = in ? kBoundedEnd : ll[l] + 1u - b;
-                    r.mags[first[c] + l] = in ? T(0) : mg[l];
+                    r.counts[first[c] + l] = counts[l];
+                    if (smooth) {
+                        r.ends[first[c] + l] = ends[l];
+                        r.mags[first[c] + l] = mags[l];
+                    }
                 }
             }
             --active;

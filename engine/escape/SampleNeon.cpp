@@ -38,6 +38,12 @@ struct NeonFloat {
     static VI splatCount(std::uint32_t n) { return vdupq_n_u32(n); }
     static VI recordWhere(VI old, Mask m, VI now) { return vbslq_u32(m, now, old); }
     static void storeCounts(std::uint32_t* out, VI v) { vst1q_u32(out, v); }
+    static VI subCount(VI a, VI b) { return vsubq_u32(a, b); }
+    static void storeWide(double* out, V v)
+    {
+        vst1q_f64(out, vcvt_f64_f32(vget_low_f32(v)));
+        vst1q_f64(out + 2, vcvt_high_f64_f32(v));
+    }
 };
 
 struct NeonDouble {
@@ -70,6 +76,8 @@ struct NeonDouble {
     static VI splatCount(std::uint32_t n) { return vdupq_n_u64(n); }
     static VI recordWhere(VI old, Mask m, VI now) { return vbslq_u64(m, now, old); }
     static void storeCounts(std::uint32_t* out, VI v) { vst1_u32(out, vmovn_u64(v)); }
+    static VI subCount(VI a, VI b) { return vsubq_u64(a, b); }
+    static void storeWide(double* out, V v) { vst1q_f64(out, v); }
 };
 
 void runFloat(const LaneRun<float>& r) { SampleRunner<NeonFloat, 4>::run(r); }
@@ -81,6 +89,6 @@ void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
 
 const SamplePath& neonSamplePath()
 {
-    static constexpr SamplePath path{"neon", runFloat, runDouble, runPerturbed};
+    static constexpr SamplePath path{"neon", runFloat, runDouble, runPerturbed, nullptr};
     return path;
 }

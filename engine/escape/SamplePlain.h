@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "EscapeSampler.h"
 #include "SampleBatch.h"
 
 #include <cmath>
@@ -51,6 +52,22 @@ void plainLaneRun(const LaneRun<T>& r)
             ++n;
         }
         r.ends[k] = static_cast<std::uint32_t>(n);
-        r.mags[k] = mag;
+        r.mags[k] = static_cast<double>(mag);
+    }
+}
+
+// The continuous values of ends and magnitudes, on `path` where it has them.
+inline void smoothValues(const SamplePath* path, const std::uint32_t* ends, const double* mags, std::uint32_t n,
+                         float* out)
+{
+    const bool wide = path && path->smoothValues;
+    if (wide && !path->smoothValues(ends, mags, n, out))
+        return;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const bool normal = mags[k] >= 0x1p-1022 && mags[k] <= 0x1.fffffffffffffp+1023;
+        if (ends[k] == kBoundedEnd)
+            out[k] = kSmoothInterior;
+        else if (!normal || !wide)
+            out[k] = smoothValue(static_cast<std::int32_t>(ends[k]), mags[k]);
     }
 }

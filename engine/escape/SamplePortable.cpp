@@ -73,6 +73,17 @@ struct PortableSampleLanes {
         for (int l = 0; l < 4; ++l)
             out[l] = v.lane[l];
     }
+    static VI subCount(VI a, VI b)
+    {
+        for (int l = 0; l < 4; ++l)
+            a.lane[l] -= b.lane[l];
+        return a;
+    }
+    static void storeWide(double* out, V v)
+    {
+        for (int l = 0; l < 4; ++l)
+            out[l] = static_cast<double>(v.v[l]);
+    }
 };
 
 void runFloat(const LaneRun<float>& r) { SampleRunner<PortableSampleLanes<float>, 1>::run(r); }
@@ -84,6 +95,6 @@ void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<4>(b); }
 
 const SamplePath& portableSamplePath()
 {
-    static constexpr SamplePath path{"portable", runFloat, runDouble, runPerturbed};
+    static constexpr SamplePath path{"portable", runFloat, runDouble, runPerturbed, nullptr};
     return path;
 }

@@ -26,12 +26,12 @@ constexpr double kRabbitIm = 0.745;
 template <class T>
 struct LaneOutput {
     std::vector<std::uint32_t> counts, ends;
-    std::vector<T> mags;
-    explicit LaneOutput(std::size_t n) : counts(n, 12345u), ends(n, 777u), mags(n, T(-3)) {}
+    std::vector<double> mags;
+    explicit LaneOutput(std::size_t n) : counts(n, 12345u), ends(n, 777u), mags(n, -3.0) {}
     bool operator==(const LaneOutput& o) const
     {
         return counts == o.counts && ends == o.ends &&
-               std::memcmp(mags.data(), o.mags.data(), mags.size() * sizeof(T)) == 0;
+               std::memcmp(mags.data(), o.mags.data(), mags.size() * sizeof(double)) == 0;
     }
 };
 
@@ -75,6 +75,37 @@ void checkEveryPath(std::uint32_t seed)
 
 TEST(SampleLanes, EveryPathGivesThePlainFloatValues) { checkEveryPath<float>(1); }
 TEST(SampleLanes, EveryPathGivesThePlainDoubleValues) { checkEveryPath<double>(2); }
+
+TEST(SampleLanes, EveryPathGivesThePlainContinuousValues)
+{
+    // Magnitudes from just past the bailout to far beyond, and the odd one
+    // that is no positive normal number (the caller's to finish).
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> exponent(16.0, 40.0);
+    const std::uint32_t n = 4099;
+    std::vector<std::uint32_t> ends(n);
+    std::vector<double> mags(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        ends[k] = k % 97 == 0 ? kBoundedEnd : static_cast<std::uint32_t>(random() % 5000);
+        mags[k] = std::exp2(exponent(random));
+    }
+    mags[5] = std::nextafter(65536.0, 1e9);
+    mags[6] = HUGE_VAL;
+    mags[7] = 1e300;
+    std::vector<float> plain(n);
+    for (std::uint32_t k = 0; k < n; ++k)
+        plain[k] = ends[k] == kBoundedEnd ? kSmoothInterior : smoothValue(static_cast<std::int32_t>(ends[k]), mags[k]);
+    const SamplePaths paths = availableSamplePaths();
+    for (int p = 0; p < paths.count; ++p) {
+        std::vector<float> out(n, 123.0f);
+        smoothValues(paths.path[p], ends.data(), mags.data(), n, out.data());
+        EXPECT_EQ(0, std::memcmp(out.data(), plain.data(), n * sizeof(float))) << paths.path[p]->name;
+    }
+    // The continuous value itself: m + 1 at |z|^2 = R^2, m at R^4.
+    EXPECT_EQ(smoothValue(7, 65536.0), 8.0f);
+    EXPECT_EQ(smoothValue(7, 4294967296.0), 7.0f);
+    EXPECT_NEAR(smoothLog2(3.0), std::log2(3.0), 1e-10);
+}
 
 TEST(SampleLanes, PlainDefinitionCases)
 {
