@@ -287,6 +287,7 @@ std::string renderUsage()
            "  --version          show the version and the licence, and exit\n"
            "\n"
            "Standard output stays empty. Standard error carries any error or warning, the\n"
+           "arithmetic of a view computed as its counts need, the\n"
            "smooth mode's line \"XW SPAN WIDTH\" (the window's width, the span of a sample row,\n"
            "the width in pixels), the timed mode's line \"Nanoseconds Taken: N\", and, on a\n"
            "terminal, a progress line for renders that take more than a second.\n"

@@ -18,8 +18,10 @@ namespace {
 // largest coordinate. Against exact counts of a 96 x 54 view at a boundary
 // point of c = -0.123 + 0.745i, maxIter 1000, float agreed on 99.98% of
 // the pixels with 6214 ulps to the step, 99.86% with 2071, 99.63% with 621
-// and 94.5% with 6; double on 99.92% with 33000 and 99.58% with 330.
-constexpr int kUlpsPerStep = 12;
+// and 94.5% with 6; double on 99.92% with 33000 and 99.58% with 330. From
+// 2^10 ulps a step on, about 99.7% or better: float up to zoom 30 at
+// 1920 x 1080, and a 6000 x 6000 view of the whole set stays in float.
+constexpr int kUlpsPerStep = 10;
 
 bool resolves(const ExactLattice& lattice, int mantissaBits)
 {
