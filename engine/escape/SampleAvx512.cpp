@@ -137,7 +137,130 @@ bool smoothValues(const std::uint32_t* ends, const double* mags, std::uint32_t n
 void runFloat(const LaneRun<float>& r) { SampleRunner<Avx512Float, 5>::run(r); }
 void runDouble(const LaneRun<double>& r) { SampleRunner<Avx512Double, 5>::run(r); }
 
-void runPerturbed(const PerturbedBatch& b) { perturbedSideBySide<8>(b); }
+// A perturbed batch in chunks of eight samples, one lane each, as
+// perturbedOneByOne (PerturbedLanes.h) takes them operation for operation:
+// the lanes of a chunk start together, so they share the step count and
+// the steps at which z is kept for the cycle test, while each has its own
+// place p in the reference orbits, read by gathers. A lane that escaped,
+// fell into a cycle or took maxIter steps is out of the live mask; its
+// gathers are masked, so its p never reads past the orbits. Processor time
+// of 1920 x 1080 at zoom 1e30, maxIter 1000: 1.63 s with eight samples side
+// by side in scalar code; in chunks, 1.06 s with two in flight, 0.88 s with
+// three, 0.80 s with four, 0.83 s with five or six.
+struct PerturbedChunks {
+    static constexpr int K = 4;
+
+    static void run(const PerturbedBatch& b)
+    {
+        if (b.maxIter <= 0) {
+            perturbedOneByOne(b);
+            return;
+        }
+        const __m512d zero = _mm512_setzero_pd(), four = _mm512_set1_pd(4.0), near = _mm512_set1_pd(kCycleDistance2);
+        const __m512i one = _mm512_set1_epi64(1), critical = _mm512_set1_epi64(b.centreEnd),
+                      criticalEnd = _mm512_set1_epi64(b.length);
+        const std::uint64_t maxIter = static_cast<std::uint64_t>(b.maxIter);
+        __m512d dr[K], di[K], zR[K], zI[K], savedR[K], savedI[K], escR[K], escI[K], escM[K];
+        __m512i p[K], end[K], count[K];
+        __mmask8 live[K], escaped[K];
+        std::uint64_t n[K] = {};
+        std::uint32_t first[K] = {};
+        bool idle[K] = {};
+        std::uint32_t next = 0;
+        int active = 0;
+
+        auto load = [&](int c) __attribute__((always_inline)) {
+            if (next >= b.n) {
+                idle[c] = true;
+                live[c] = 0;
+                return;
+            }
+            const std::uint32_t lanes = b.n - next < 8 ? b.n - next : 8;
+            const __mmask8 in = static_cast<__mmask8>((1u << lanes) - 1u);
+            dr[c] = _mm512_maskz_loadu_pd(in, b.dx + next);
+            di[c] = _mm512_set1_pd(b.dy);
+            zR[c] = _mm512_set1_pd(b.re[0]);
+            zI[c] = _mm512_set1_pd(b.im[0]);
+            savedR[c] = savedI[c] = escR[c] = escI[c] = escM[c] = zero;
+            p[c] = _mm512_setzero_si512();
+            end[c] = _mm512_set1_epi64(b.centreEnd);
+            count[c] = _mm512_setzero_si512();
+            live[c] = in;
+            escaped[c] = 0;
+            n[c] = 0;
+            first[c] = next;
+            next += lanes;
+            idle[c] = false;
+            ++active;
+        };
+        auto finish = [&](int c) __attribute__((always_inline)) {
+            const std::uint32_t lanes = b.n - first[c] < 8 ? b.n - first[c] : 8;
+            const __mmask8 in = static_cast<__mmask8>((1u << lanes) - 1u);
+            alignas(64) std::uint64_t counts[8];
+            _mm512_store_si512(counts, _mm512_maskz_mov_epi64(escaped[c], count[c]));
+            for (std::uint32_t l = 0; l < lanes; ++l)
+                b.counts[first[c] + l] = static_cast<std::uint32_t>(counts[l]);
+            if (b.zr) {
+                _mm512_mask_storeu_pd(b.zr + first[c], in, _mm512_maskz_mov_pd(escaped[c], escR[c]));
+                _mm512_mask_storeu_pd(b.zi + first[c], in, _mm512_maskz_mov_pd(escaped[c], escI[c]));
+                _mm512_mask_storeu_pd(b.mags + first[c], in, _mm512_maskz_mov_pd(escaped[c], escM[c]));
+            }
+            --active;
+        };
+
+        for (int c = 0; c < K; ++c)
+            load(c);
+        while (active > 0) {
+#pragma GCC unroll 4
+            for (int c = 0; c < K; ++c) {
+                if (idle[c])
+                    continue;
+                const __m512d ar = _mm512_add_pd(_mm512_add_pd(zR[c], zR[c]), dr[c]);
+                const __m512d ai = _mm512_add_pd(_mm512_add_pd(zI[c], zI[c]), di[c]);
+                const __m512d nr = _mm512_fmsub_pd(ar, dr[c], _mm512_mul_pd(ai, di[c]));
+                const __m512d ni = _mm512_fmadd_pd(ar, di[c], _mm512_mul_pd(ai, dr[c]));
+                const __m512i p1 = _mm512_add_epi64(p[c], one);
+                const __m512d r1 = _mm512_mask_i64gather_pd(zero, live[c], p1, b.re, 8);
+                const __m512d i1 = _mm512_mask_i64gather_pd(zero, live[c], p1, b.im, 8);
+                const __m512d zr = _mm512_add_pd(r1, nr);
+                const __m512d zi = _mm512_add_pd(i1, ni);
+                const __m512d mag = _mm512_fmadd_pd(zi, zi, _mm512_mul_pd(zr, zr));
+                ++n[c];
+                const __mmask8 out = _mm512_mask_cmp_pd_mask(live[c], mag, four, _CMP_GT_OQ);
+                escR[c] = _mm512_mask_mov_pd(escR[c], out, zr);
+                escI[c] = _mm512_mask_mov_pd(escI[c], out, zi);
+                escM[c] = _mm512_mask_mov_pd(escM[c], out, mag);
+                count[c] = _mm512_mask_mov_epi64(count[c], out, _mm512_set1_epi64(static_cast<long long>(n[c] - 1)));
+                escaped[c] |= out;
+                live[c] &= static_cast<__mmask8>(~out);
+                const __m512d dmag = _mm512_fmadd_pd(ni, ni, _mm512_mul_pd(nr, nr));
+                const __mmask8 rebase =
+                    live[c] & (_mm512_cmp_pd_mask(dmag, mag, _CMP_GT_OQ) |
+                               _mm512_cmpeq_epi64_mask(_mm512_add_epi64(p1, one), end[c]));
+                dr[c] = _mm512_mask_mov_pd(nr, rebase, zr);
+                di[c] = _mm512_mask_mov_pd(ni, rebase, zi);
+                zR[c] = _mm512_mask_mov_pd(r1, rebase, zero);
+                zI[c] = _mm512_mask_mov_pd(i1, rebase, zero);
+                p[c] = _mm512_mask_mov_epi64(p1, rebase, critical);
+                end[c] = _mm512_mask_mov_epi64(end[c], rebase, criticalEnd);
+                if (n[c] % kCycleStride == 0) {
+                    savedR[c] = zr;
+                    savedI[c] = zi;
+                } else {
+                    const __m512d er = _mm512_sub_pd(zr, savedR[c]), ei = _mm512_sub_pd(zi, savedI[c]);
+                    const __m512d e2 = _mm512_fmadd_pd(ei, ei, _mm512_mul_pd(er, er));
+                    live[c] &= static_cast<__mmask8>(~_mm512_mask_cmp_pd_mask(live[c], e2, near, _CMP_LT_OQ));
+                }
+                if (live[c] == 0 || n[c] >= maxIter) {
+                    finish(c);
+                    load(c);
+                }
+            }
+        }
+    }
+};
+
+void runPerturbed(const PerturbedBatch& b) { PerturbedChunks::run(b); }
 
 }  // namespace
 

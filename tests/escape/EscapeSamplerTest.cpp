@@ -212,8 +212,10 @@ TEST(EscapeSampler, ArithmeticFollowsWhatTheCountsNeed)
 
 TEST(EscapeSampler, EveryPathGivesThePlainPerturbedValues)
 {
-    for (const double zoom : {1e14, 1e40}) {
-        SampleLattice l = rabbit(kBoundaryX, zoom, 300, 40);
+    // Deep views by the boundary, and one whose centre escapes at step 116.
+    const std::pair<const char*, double> views[] = {{kBoundaryX, 1e14}, {kBoundaryX, 1e40}, {kOutsideX, 1e13}};
+    for (const auto& [x, zoom] : views) {
+        SampleLattice l = rabbit(x, zoom, 300, 40);
         ExactLattice exact;
         std::string error;
         ASSERT_TRUE(exact.open(l, error));
