@@ -150,24 +150,33 @@ std::vector<std::uint32_t> sampledCounts(const EscapeSampler& s, const SampleLat
     return counts;
 }
 
-// The views of the exactness goal, and one whose centre escapes at step 116
-// of 1000: most samples outlive the centre's orbit and go on along the
-// critical one.
+// The views of the exactness goal; one whose centre escapes at step 116
+// of 1000, so that most samples outlive the centre's orbit and go on along
+// the critical one; and a view by a point of long orbits of
+// c = -0.8 + 0.156i, whose critical orbit itself leaves the circle after
+// 252 steps.
 struct DepthCase {
     const char* x;
+    const char* y;
     double zoom;
     const char* arithmetic;
+    double cRe = kRabbitRe;
+    double cIm = kRabbitIm;
 } const kDepths[] = {
-    {kBoundaryX, 1e5, "double precision"},
-    {kBoundaryX, 1e12, "perturbation"},
-    {kBoundaryX, 1e30, "perturbation"},
-    {kOutsideX, 1e12, "perturbation"},
+    {kBoundaryX, "0", 1e5, "double precision"},
+    {kBoundaryX, "0", 1e12, "perturbation"},
+    {kBoundaryX, "0", 1e30, "perturbation"},
+    {kOutsideX, "0", 1e12, "perturbation"},
+    {"-0.16799902879999992", "-0.20499153599999995", 1e12, "perturbation", -0.8, 0.156},
 };
 
 TEST(EscapeSampler, CountsAgreeWithExactOnesAtEveryDepth)
 {
     for (const DepthCase& d : kDepths) {
-        const SampleLattice l = rabbit(d.x, d.zoom);
+        SampleLattice l = rabbit(d.x, d.zoom);
+        l.centerY = d.y;
+        l.cRe = d.cRe;
+        l.cIm = d.cIm;
         std::string error;
         const auto sampler = makeEscapeSampler(l, error);
         ASSERT_TRUE(sampler) << error;
