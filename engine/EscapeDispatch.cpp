@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EscapeBatch.h"
 #include "EscapeKernels.h"
+#include "SampleBatch.h"
 
 #include "CpuFeatures.h"
 
@@ -36,4 +37,27 @@ void juliaScanLinev4fWithBuffer(float c_re, float c_im, std::uint32_t* buffer, s
         return;
     const EscapeSegment segment = escapeSegment(x0, span, width, y, buffer, width);
     bestEscapePath().run(EscapeBatch{c_re, c_im, maxIter, &segment, 1});
+}
+
+SamplePaths availableSamplePaths()
+{
+    SamplePaths paths{{&portableSamplePath(), nullptr, nullptr, nullptr}, 1};
+#if defined(__x86_64__)
+    if (cpu::hasAvx2Fma())
+        paths.path[paths.count++] = &avx2SamplePath();
+    if (cpu::hasAvx512())
+        paths.path[paths.count++] = &avx512SamplePath();
+#elif defined(__aarch64__)
+    paths.path[paths.count++] = &neonSamplePath();
+#endif
+    return paths;
+}
+
+const SamplePath& bestSamplePath()
+{
+    static const SamplePath& best = []() -> const SamplePath& {
+        const SamplePaths paths = availableSamplePaths();
+        return *paths.path[paths.count - 1];
+    }();
+    return best;
 }

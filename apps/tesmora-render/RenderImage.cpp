@@ -2,6 +2,7 @@
 #include "RenderImage.h"
 
 #include "BandStream.h"
+#include "CountsFile.h"
 #include "EscapeColour.h"
 #include "EscapeRows.h"
 #include "Julia.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -38,10 +40,12 @@ EscapeKind kindOf(RenderMode mode)
     return EscapeKind::Block;
 }
 
-int cannotWrite(const std::string& output, const std::string& why, bool opening)
+// `option` names what takes the file when it could not be opened.
+int cannotWrite(const std::string& output, const std::string& why, const char* option = nullptr)
 {
-    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s%s\n", output.c_str(), why.c_str(),
-                 opening ? "; -o takes a writable file in an existing directory" : "");
+    const std::string hint =
+        option ? std::string("; ") + option + " takes a writable file in an existing directory" : std::string();
+    std::fprintf(stderr, "tesmora-render: cannot write '%s': %s%s\n", output.c_str(), why.c_str(), hint.c_str());
     return 1;
 }
 
@@ -60,27 +64,73 @@ unsigned processors()
 int renderImage(const RenderOptions& o, const std::string& output, const ImageHooks& hooks)
 {
     std::string error;
-    const auto view = resolveView(o, error);
-    if (!view) {
+    const unsigned threads = o.threads != 0 ? o.threads : processors();
+    const auto say = [](const std::function<void(const std::string&)>& hook, const std::string& line) {
+        if (hook)
+            hook(line);
+        else
+            std::fprintf(stderr, "tesmora-render: %s\n", line.c_str());
+    };
+
+    // The files are opened before anything is computed, so that a bad name
+    // costs nothing; until they are committed the old files stay as
+    // they were, and SIGINT, SIGTERM and SIGHUP (once the caller set that up)
+    // remove what was written.
+    OutputFile file;
+    if (!file.open(output))
+        return cannotWrite(output, file.error(), "-o");
+    OutputFile countsFile;
+    if (!o.counts.empty() && !countsFile.open(o.counts))
+        return cannotWrite(o.counts, countsFile.error(), "--counts");
+
+    // A view by centre and zoom is sampled at the precision its counts need.
+    // Banded images that single precision gets right stay the engine's own
+    // block, scan-line and guess renderers, to the bit; smooth and timed,
+    // --window and --stretch always are.
+    const bool coloursCounts =
+        o.mode == RenderMode::Block || o.mode == RenderMode::ScanLine || o.mode == RenderMode::Guess;
+    const bool byCentre = !o.window && !o.stretch;
+    std::optional<ResolvedView> view;
+    std::optional<std::int32_t> maxIter;
+    std::unique_ptr<EscapeSampler> sampler;
+    if (byCentre && (coloursCounts || !o.counts.empty())) {
+        // The limit's probes are the first samples: a view they refuse is bad.
+        maxIter = iterationLimit(o, nullptr, threads, stderr, error);
+        if (!maxIter) {
+            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+            return 2;
+        }
+        sampler = samplerOf(o, *maxIter, o.aa, error);
+        if (!sampler) {
+            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const bool sampled =
+        sampler && coloursCounts && (needsSamples(o) || sampler->description() != kSinglePrecision);
+    if (!sampled) {
+        view = resolveView(o, error);
+        if (!view) {
+            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+            return 2;
+        }
+        if (!view->warning.empty())
+            say(hooks.note, view->warning);
+        if (!maxIter && !(maxIter = iterationLimit(o, &view->window, threads, stderr, error))) {
+            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    // Single precision is the engine's own arithmetic, said only beside the
+    // counts it gave.
+    if ((sampled && sampler->description() != kSinglePrecision) || !o.counts.empty())
+        say(hooks.arithmetic, sampler->description());
+    // The counts are of the image's pixels, whatever the anti-aliasing.
+    std::unique_ptr<EscapeSampler> pixelSampler;
+    if (!o.counts.empty() && o.aa != 1 && !(pixelSampler = samplerOf(o, *maxIter, 1, error))) {
         std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
         return 2;
     }
-    // The warning is about the engine's single-precision rows; samples are
-    // computed at the precision the view needs.
-    if (!view->warning.empty() && !needsSamples(o)) {
-        if (hooks.note)
-            hooks.note(view->warning);
-        else
-            std::fprintf(stderr, "tesmora-render: %s\n", view->warning.c_str());
-    }
-
-    // The file is opened before anything is rendered, so that a bad -o costs
-    // no rendering; until it is committed the old file stays as it was, and
-    // SIGINT, SIGTERM and SIGHUP (once the caller set that up) remove what
-    // was written.
-    OutputFile file;
-    if (!file.open(output))
-        return cannotWrite(output, file.error(), true);
 
     ::srandom(o.seed);
     Julia julia;
@@ -88,26 +138,23 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
     colorizer->initRandomColors();
     julia.setColorizer(std::move(colorizer));
     julia.juliaAtPointWithReal(o.cRe, o.cIm);
-    const unsigned threads = o.threads != 0 ? o.threads : processors();
-    const auto maxIter = iterationLimit(o, view->window, threads, stderr, error);
-    if (!maxIter) {
-        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-        return 1;
-    }
     julia.maxIter = static_cast<std::uint32_t>(*maxIter);
-    julia.xUL = view->window.xUL;
-    julia.yUL = view->window.yUL;
-    julia.xW = view->window.xW;
-    julia.yW = view->window.yW;
+    if (view) {
+        julia.xUL = view->window.xUL;
+        julia.yUL = view->window.yUL;
+        julia.xW = view->window.xW;
+        julia.yW = view->window.yW;
+    }
+    if (!o.counts.empty() &&
+        !writeCounts(pixelSampler ? *pixelSampler : *sampler, o.width, o.height, threads, countsFile))
+        return cannotWrite(o.counts, countsFile.error());
 
     const EscapeRows engineRows(julia, kindOf(o.mode), o.width, o.height);
-    std::optional<SampledView> sampled;
-    if (needsSamples(o) && !(sampled = sampledView(o, *maxIter, *julia.colorizer, error))) {
-        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-        return 1;
-    }
-    const RowSource& rows = sampled ? static_cast<const RowSource&>(*sampled->rows) : engineRows;
-    if (!engineRows.valid()) {
+    std::optional<SampledView> samples;
+    if (sampled)
+        samples = sampledView(o, std::move(sampler), *julia.colorizer);
+    const RowSource& rows = samples ? static_cast<const RowSource&>(*samples->rows) : engineRows;
+    if (!samples && !engineRows.valid()) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }
@@ -125,7 +172,7 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
 
     PngWriter png(file, o.width, o.height, o.compression);
     if (!png.begin())
-        return cannotWrite(output, file.error(), false);
+        return cannotWrite(output, file.error());
     const StreamSettings settings{threads, bandRowsFor(o.width, EscapeRows::kAlign), o.compression};
     const StreamOutcome outcome =
         streamBands(rows, o.mode == RenderMode::Timed ? &timedColours : nullptr, png, settings, hooks.progress);
@@ -133,14 +180,16 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
         hooks.rendered();
     if (!outcome.written) {
         if (outcome.outputFailed)
-            return cannotWrite(output, file.error(), false);
+            return cannotWrite(output, file.error());
         std::fprintf(stderr, "tesmora-render: %s for a %ux%u image\n", outcome.problem.c_str(), o.width, o.height);
         return 1;
     }
     if (o.mode == RenderMode::Timed)
         std::fprintf(stderr, "Nanoseconds Taken: %" PRIu64 "\n", outcome.renderNanoseconds);
     if (!png.finish() || !file.commit())
-        return cannotWrite(output, file.error(), false);
+        return cannotWrite(output, file.error());
+    if (!o.counts.empty() && !countsFile.commit())
+        return cannotWrite(o.counts, countsFile.error());
     if (!file.note().empty())
         std::fprintf(stderr, "tesmora-render: %s\n", file.note().c_str());
     return 0;

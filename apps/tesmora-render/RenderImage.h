@@ -17,6 +17,9 @@ struct ImageHooks {
     // A line about the view (a warning), said before any rendering; printed
     // on standard error when unset.
     std::function<void(const std::string& line)> note;
+    // The arithmetic the samples are computed in ("double precision"), said
+    // before any rendering; printed on standard error when unset.
+    std::function<void(const std::string& line)> arithmetic;
 };
 
 // Renders the image the options describe into the PNG file `output` (through

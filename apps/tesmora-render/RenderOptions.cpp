@@ -83,13 +83,35 @@ bool pair(std::string_view s, T& a, T& b, Parse parse)
     return true;
 }
 
-bool parseC(std::string_view s, RenderOptions& o) { return pair(s, o.cRe, o.cIm, finiteFloat); }
+bool parseC(std::string_view s, RenderOptions& o)
+{
+    return pair(s, o.cRe, o.cIm, finiteFloat) && pair(s, o.cReWide, o.cImWide, finiteReal);
+}
 
-bool parseCenter(std::string_view s, RenderOptions& o) { return pair(s, o.centerX, o.centerY, finiteReal); }
+bool parseCenter(std::string_view s, RenderOptions& o)
+{
+    if (!pair(s, o.centerX, o.centerY, finiteReal))
+        return false;
+    const auto comma = s.find(',');
+    o.centerXText = s.substr(0, comma);
+    o.centerYText = s.substr(comma + 1);
+    return true;
+}
 
-bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0; }
+bool parseZoom(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoom) && o.zoom > 0 && o.zoom <= kMaxZoom; }
 
-bool parseZoomTo(std::string_view s, RenderOptions& o) { return finiteReal(s, o.zoomTo) && o.zoomTo > 0; }
+bool parseCounts(std::string_view s, RenderOptions& o)
+{
+    if (s.empty())
+        return false;
+    o.counts = s;
+    return true;
+}
+
+bool parseZoomTo(std::string_view s, RenderOptions& o)
+{
+    return finiteReal(s, o.zoomTo) && o.zoomTo > 0 && o.zoomTo <= kMaxZoom;
+}
 
 bool parseFrames(std::string_view s, RenderOptions& o)
 {
@@ -214,14 +236,16 @@ const std::vector<ValueOption>& valueOptions()
         {{{"mode"}, "one of block, scanline, smooth, guess, timed"}, parseMode},
         {{{"seed"}, "a whole number from 0 to 4294967295"}, parseSeed},
         {{{"output", "o"}, "a file name"}, parseOutput},
-        {{{"center"}, "X,Y: two finite numbers separated by a comma, such as -0.75,0.1"}, parseCenter},
-        {{{"zoom"}, "a finite number greater than 0, such as 250"}, parseZoom},
+        {{{"center"}, "X,Y: two finite decimal numbers of any length separated by a comma, such as -0.75,0.1"},
+         parseCenter},
+        {{{"zoom"}, "a number greater than 0 and at most 1e300, such as 250"}, parseZoom},
         {{{"window"}, "XMIN,XMAX,YMIN,YMAX: four finite numbers separated by commas"}, parseWindow},
         {{{"frames"}, "a whole number from 1 to 1000000000"}, parseFrames},
-        {{{"zoom-to"}, "a finite number greater than 0, such as 1e6"}, parseZoomTo},
+        {{{"zoom-to"}, "a number greater than 0 and at most 1e300, such as 1e6"}, parseZoomTo},
         {{{"frame-range"}, "A:B, whole numbers with A < B, such as 0:100 (frames A to B-1)"}, parseFrameRange},
         {{{"threads"}, "a whole number from 1 to 256"}, parseThreads},
         {{{"compression"}, "a whole number from 0 (none) to 9 (smallest)"}, parseCompression},
+        {{{"counts"}, "a file name"}, parseCounts},
     };
     return table;
 }
@@ -327,6 +351,12 @@ std::optional<RenderOptions> parseRenderOptions(const std::vector<std::string>& 
         checkSequence(line, o);
     if (!line.failed())
         resolveColouring(line, o);
+    if (!line.failed() && line.isSet("counts")) {
+        for (const char* other : {"window", "stretch"})
+            if (line.isSet(other))
+                line.fail("--counts takes the view of --center and --zoom; it cannot be combined with " +
+                          line.spelled(other));
+    }
     if (line.failed()) {
         error = line.error();
         return std::nullopt;
@@ -382,15 +412,24 @@ std::string renderUsage()
            "  --window XMIN,XMAX,YMIN,YMAX\n"
            "                     exactly this rectangle of the plane, stretched to the image;\n"
            "                     not with --center, --zoom or --stretch\n"
-           "A view finer than single precision resolves turns blocky; a line on standard error\n"
-           "says so.\n"
-           "\n"           "Zoom sequences: N frames zooming geometrically from --zoom to Z about --center,\n"
+           "  --counts FILE      also write each pixel's escape count (the index from 0 of the first\n"
+           "                     iteration with |z|^2 > 4, 0 when bounded) to FILE: raw little-\n"
+           "                     endian 32-bit words, row by row from the top\n"
+           "With --center and --zoom the arithmetic follows what the view needs: single precision\n"
+           "where it gets the counts right, double precision beyond, and past double's reach\n"
+           "offsets from one orbit computed to as many digits as the zoom asks; a line on\n"
+           "standard error says which. The block, scanline and guess modes colour those samples\n"
+           "as --colouring says; smooth, timed, --window and --stretch keep the engine's\n"
+           "single precision, which turns blocky in views finer than it resolves (a line on\n"
+           "standard error says so).\n"
+           "\n"
+           "Zoom sequences: N frames zooming geometrically from --zoom to Z about --center,\n"
            "frame k (from 0) at zoom ZOOM * (Z / ZOOM)^(k / (N - 1)), one PNG file each.\n"
            "  --frames N         the number of frames, 1 to 1000000000; -o then takes a pattern\n"
            "                     with one %d, %Nd or %0Nd for the frame number and %% for a\n"
            "                     percent sign, such as zoom/f-%06d.png (a width pads with\n"
            "                     zeros, as ffmpeg reads the pattern back)\n"
-           "  --zoom-to Z        the last frame's zoom, greater than 0\n"
+           "  --zoom-to Z        the last frame's zoom, greater than 0 and at most 1e300\n"
            "  --frame-range A:B  only frames A to B-1, each the very file the whole run\n"
            "                     writes: machines can share a sequence\n"
            "  --resume           skip frames whose file is there (a frame's file appears\n"
@@ -408,11 +447,11 @@ std::string renderUsage()
            "  --version          show the version and the licence, and exit\n"
            "\n"
            "Standard output stays empty. Standard error carries any error or warning, the\n"
-           "limit that auto chose (\"max-iter N\"), the smooth mode's line \"XW SPAN WIDTH\" (the\n"
-           "window's width, the span of a sample row, the width in pixels), the timed mode's\n"
-           "line \"Nanoseconds Taken: N\" (once a frame in a sequence), and, on a terminal, a\n"
-           "progress line for renders that take more than a second, which counts the frames\n"
-           "of a sequence.\n"
+           "arithmetic of a view computed as its counts need, the limit that auto chose\n"
+           "(\"max-iter N\"), the smooth mode's line \"XW SPAN WIDTH\" (the window's width, the\n"
+           "span of a sample row, the width in pixels), the timed mode's line \"Nanoseconds\n"
+           "Taken: N\" (once a frame in a sequence), and, on a terminal, a progress line for\n"
+           "renders that take more than a second, which counts the frames of a sequence.\n"
            "\n"
            "Options take one dash or two (-size 640x480), and a value as the next word or\n"
            "after '=' (--size=640x480); switches take no value. Exit status: 0 written, 1 the\n"

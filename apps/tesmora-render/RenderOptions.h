@@ -20,6 +20,9 @@ struct PlaneWindow {
 struct RenderOptions {
     float cRe = -0.8f;
     float cIm = 0.156f;
+    // c as written, to double's precision: what the sampled views iterate.
+    double cReWide = -0.8;
+    double cImWide = 0.156;
     std::uint32_t width = 1920;
     std::uint32_t height = 1080;
     // 0: chosen from the view (auto); smooth and timed take 256 unless asked.
@@ -35,7 +38,12 @@ struct RenderOptions {
     std::string output = "julia.png";
     double centerX = 0.0;
     double centerY = 0.0;
+    // The centre as it was written, every digit of it, for deep views.
+    std::string centerXText = "0";
+    std::string centerYText = "0";
     double zoom = 1.0;
+    // Empty, or where to write the per-pixel escape counts.
+    std::string counts;
     bool stretch = false;
     std::optional<PlaneWindow> window;
     // 0: one thread per processor this process may run on.
@@ -59,6 +67,8 @@ inline constexpr std::uint32_t kMaxSide = 65536;
 inline constexpr std::uint32_t kMaxThreads = 256;
 inline constexpr std::uint32_t kMaxFrames = 1000000000;
 inline constexpr std::uint32_t kMaxAa = 8;
+// Deeper, the offsets between samples near double's smallest normal numbers.
+inline constexpr double kMaxZoom = 1e300;
 
 // The options from the command line (without the program name), or nothing
 // after one line on `error` that names the bad word and what is accepted.

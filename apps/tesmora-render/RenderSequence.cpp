@@ -69,6 +69,13 @@ int renderSequence(const RenderOptions& o, Progress& progress)
             std::fprintf(stderr, "tesmora-render: %s\n", line.c_str());
         noted = true;
     };
+    // The arithmetic is said again only when a frame changes it.
+    std::string arithmetic;
+    hooks.arithmetic = [&](const std::string& line) {
+        if (line != arithmetic)
+            std::fprintf(stderr, "tesmora-render: %s\n", line.c_str());
+        arithmetic = line;
+    };
     // Every frame has the same bands, so frames and bands make one count.
     hooks.progress = [&](std::uint32_t done, std::uint32_t total) {
         progress.update(std::uint64_t{rendered} * total + done, std::uint64_t{toRender} * total);

@@ -19,7 +19,7 @@ SampleLattice latticeOf(const RenderOptions& o, std::int32_t maxIter);
 // from the view (the rectangle of --window and --stretch, else the centre and
 // zoom), said in one line on `log`. Nothing and one line on `error` when the
 // probes cannot be sampled.
-std::optional<std::int32_t> iterationLimit(const RenderOptions& o, const ViewWindow& window, unsigned threads,
+std::optional<std::int32_t> iterationLimit(const RenderOptions& o, const ViewWindow* window, unsigned threads,
                                            std::FILE* log, std::string& error);
 
 // An image coloured from samples, continuous or banded at any aa: the rows
@@ -33,5 +33,10 @@ struct SampledView {
 // own rows give.
 bool needsSamples(const RenderOptions& o);
 
-std::optional<SampledView> sampledView(const RenderOptions& o, std::int32_t maxIter, const Colorizer& colorizer,
-                                       std::string& error);
+// The sampler of the options' view at `maxIter` on a lattice `aa` times
+// finer than the image, or null and one line on `error`.
+std::unique_ptr<EscapeSampler> samplerOf(const RenderOptions& o, std::int32_t maxIter, std::uint32_t aa,
+                                         std::string& error);
+
+// The image's rows coloured from that sampler's samples.
+SampledView sampledView(const RenderOptions& o, std::unique_ptr<EscapeSampler> sampler, const Colorizer& colorizer);

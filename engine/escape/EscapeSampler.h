@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -40,13 +41,47 @@ struct SampleLattice {
 inline constexpr double kSmoothBailout2 = 65536.0;  // R^2
 inline constexpr float kSmoothInterior = -1.0f;
 
+// log2 of a positive normal double, to about 1e-11, with a fixed sequence of
+// operations each rounded once (no library call), so that the wide paths
+// reproduce it to the bit: x = 2^e f with f in [sqrt(1/2), sqrt(2)), and
+// log2 f = t P(t^2) with t = (f - 1) / (f + 1), P the series of
+// 2 atanh(t) / ln 2 to t^10 (|t| <= 0.172, so the next term is below
+// 6e-11 of the sum). Zero, subnormals, infinities and NaN go to std::log2.
+inline constexpr double kLog2Series[6] = {2.8853900817779268,     2.8853900817779268 / 3, 2.8853900817779268 / 5,
+                                          2.8853900817779268 / 7, 2.8853900817779268 / 9, 2.8853900817779268 / 11};
+
+inline double smoothLog2(double x)
+{
+    if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp+1023))
+        return std::log2(x);
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    std::int64_t e = static_cast<std::int64_t>(bits >> 52) - 1023;
+    const std::uint64_t fraction = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double f;
+    std::memcpy(&f, &fraction, sizeof f);
+    if (f >= 1.4142135623730951) {
+        f *= 0.5;
+        e += 1;
+    }
+    const double t = (f - 1.0) / (f + 1.0);
+    const double t2 = t * t;
+    double p = kLog2Series[5];
+    for (int k = 4; k >= 0; --k)
+        p = std::fma(p, t2, kLog2Series[k]);
+    return static_cast<double>(e) + t * p;
+}
+
 // nu from m and |z_m|^2 (> kSmoothBailout2), in double: every precision's
 // orbit ends here.
 inline float smoothValue(std::int32_t m, double mag2)
 {
     // ln|z| / ln R = (ln |z|^2 / 2) / (8 ln 2) = log2(|z|^2) / 16.
-    return static_cast<float>(m + 1 - std::log2(std::log2(mag2) / 16.0));
+    return static_cast<float>((static_cast<double>(m) + 1.0) - smoothLog2(smoothLog2(mag2) / 16.0));
 }
+
+// The description of a sampler in the engine's own arithmetic.
+inline constexpr const char* kSinglePrecision = "single precision";
 
 class EscapeSampler {
 public:

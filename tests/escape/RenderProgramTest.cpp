@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -338,11 +339,84 @@ TEST_F(RenderProgram, ViewOptionsChooseThePlaneRectangle)
 
 TEST_F(RenderProgram, AViewFinerThanSinglePrecisionIsSaidOnceAndStillDrawn)
 {
-    const Outcome r = run("--size 64x64 --center -0.75,0.1 --zoom 1e7 --colouring bands --max-iter 256 -o deep.png");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find("finer than single precision resolves"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::exists(dir / "deep.png"));
+    // A window keeps the engine's single precision; so does the timed mode,
+    // whose only other line is its time.
+    for (const char* args : {"--window -0.75,-0.7499996,0.1,0.1000004", "--center -0.75,0.1 --zoom 1e7 --mode timed"}) {
+        const Outcome r = run(std::string("--size 64x64 --max-iter 256 -o deep.png ") + args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("finer than single precision resolves"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), r.err.find("Nanoseconds") == std::string::npos ? 1 : 2)
+            << r.err;
+        EXPECT_TRUE(fs::exists(dir / "deep.png"));
+    }
+}
+
+// A boundary point of the Julia set of c = -0.123 + 0.745i, to 60 digits.
+constexpr const char* kRabbitEdge = "--c -0.123,0.745 --center "
+                                    "0.354793291002941876763659751125038137977153071349831931651420,0";
+
+TEST_F(RenderProgram, DeepViewsSayTheirArithmeticAndAreTheSameForAnyNumberOfThreads)
+{
+    struct Depth {
+        const char* zoom;
+        const char* arithmetic;
+    } const depths[] = {{"1", "single precision"},
+                        {"1e5", "double precision"},
+                        {"1e30", "perturbation, reference at "},
+                        {"1e300", "perturbation, reference at "}};
+    for (const Depth& d : depths)
+        for (const char* mode : {"block", "scanline", "guess"}) {
+            std::string png, counts;
+            for (const int threads : {1, 2, 7}) {
+                const std::string args = std::string(kRabbitEdge) + " --size 131x67 --max-iter 400 --zoom " + d.zoom +
+                                         " --mode " + mode + " --threads " + std::to_string(threads) +
+                                         " -o deep.png --counts deep.counts";
+                const Outcome r = run(args);
+                ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+                EXPECT_EQ(r.err.rfind(std::string("tesmora-render: ") + d.arithmetic, 0), 0u) << args << ": " << r.err;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                EXPECT_EQ(slurp(dir / "deep.counts").size(), 131u * 67u * 4u);
+                if (threads == 1) {
+                    png = slurp(dir / "deep.png");
+                    counts = slurp(dir / "deep.counts");
+                } else {
+                    EXPECT_TRUE(slurp(dir / "deep.png") == png) << args;
+                    EXPECT_TRUE(slurp(dir / "deep.counts") == counts) << args;
+                }
+            }
+        }
+}
+
+TEST_F(RenderProgram, CountsAreLittleEndianWordsRowByRowFromTheTop)
+{
+    // c = 0 and a 2 x 2 view of zoom 4 about 0.75 + 0.5i: the pixels lie at
+    // x = 0.25, 0.75 and y = 1, 0.5, so |z|^2 is 1.0625, 1.5625 on the top
+    // row and 0.3125, 0.8125 below. Squaring, |z|^2 = 1.0625 passes 4 at the
+    // fifth step (count 4), 1.5625 at the second (count 1), the others never.
+    const Outcome r = run("--c 0,0 --size 2x2 --zoom 4 --center 0.75,0.5 --max-iter 256 --counts c.bin -o c.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "tesmora-render: single precision\n");
+    EXPECT_EQ(slurp(dir / "c.bin"), std::string("\4\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_TRUE(fs::exists(dir / "c.png"));
+}
+
+TEST_F(RenderProgram, ADeepViewIsTheSampledCountsColoured)
+{
+    // Zoom 1e12 needs offsets from a reference orbit; the colours are those
+    // of the palette's counts, the same palette as any other view.
+    const Outcome r = run(std::string(kRabbitEdge) + " --size 96x54 --max-iter 1000 --zoom 1e12 --colouring bands --counts d.bin -o d.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string raw = slurp(dir / "d.bin");
+    ASSERT_EQ(raw.size(), 96u * 54u * 4u);
+    std::vector<std::uint32_t> counts(96 * 54);
+    std::memcpy(counts.data(), raw.data(), raw.size());
+    ::srandom(1);
+    Colorizer colorizer;
+    colorizer.initRandomColors();
+    CountColours(colorizer).colour(counts.data(), counts.size());
+    EXPECT_EQ(packed(image("d.png")), counts);
+    // Both kinds of point are in the view.
+    EXPECT_NE(raw.find(std::string(4, '\0')), std::string::npos);
 }
 
 struct BadCase {
@@ -368,7 +442,7 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
         {"--window 0,1,0", "'0,1,0'"},         {"--window 0,1,0,1,2", "'0,1,0,1,2'"},
         {"--window 1,1,0,1", "the window is empty"}, {"--window 0,1,1,0", "the window is empty"},
         {"--window 0,1e39,0,1", "beyond single precision's range"},
-        {"--zoom 1e-39", "beyond single precision's range"},
+        {"--mode smooth --zoom 1e-39", "beyond single precision's range"},
         {"--window 0,1,0,1 --zoom 2", "cannot be combined with --zoom"},
         {"--center 0,0 --window 0,1,0,1", "cannot be combined with --center"},
         {"--stretch=yes", "--stretch takes no value"}, {"-stretch=1", "-stretch takes no value"},
@@ -377,6 +451,12 @@ TEST_F(RenderProgram, BadInputGetsOneLineAndStatus2)
         {"--compression 10", "'10'"},          {"--compression -1", "'-1'"},
         // A value left out before the next option: the option is named, not
         // whatever follows.
+        {"--zoom 1e301", "'1e301'"},           {"--center 0.5e,0", "'0.5e,0'"},
+        {"--center 0.1234567890123456789012345678901234567890x,0", "'0.1234567890123456789012345678901234567890x,0'"},
+        {"--counts ''", "bad value '' for --counts"},
+        {"--counts c.bin --window 0,1,0,1", "cannot be combined with --window"},
+        {"--counts c.bin --stretch", "cannot be combined with --stretch"},
+        {"--counts c.bin --center 1e299,0 --zoom 1e-300", "--center"},
         {"--mode --size 16x16", "--mode needs a value"}, {"-o --size 16x16", "-o needs a value"},
         {"--c --help", "--c needs a value"},
         {"--colouring smooth", "'smooth'"},    {"--colouring ''", "bad value '' for --colouring"},

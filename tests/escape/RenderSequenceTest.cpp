@@ -77,10 +77,21 @@ protected:
         fs::create_directory(scratch.at("whole"));
         const Outcome r = render(sequence + " -o whole/f-%03d.png");
         ASSERT_EQ(r.status, 0) << r.err;
-        // Each frame's own iteration limit, chosen from its view, and nothing else.
-        std::istringstream lines(r.err);
-        for (std::string line; std::getline(lines, line);)
-            ASSERT_EQ(line.rfind("max-iter ", 0), 0u) << r.err;
+        EXPECT_TRUE(onlyLimitsAndArithmetic(r.err)) << r.err;
+    }
+
+    // Each frame's own iteration limit, chosen from its view, and the
+    // arithmetic where a frame changes it: nothing else.
+    static bool onlyLimitsAndArithmetic(const std::string& err)
+    {
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);) {
+            const bool limit = line.rfind("max-iter ", 0) == 0;
+            const bool arithmetic = line == "tesmora-render: double precision";
+            if (!limit && !arithmetic)
+                return false;
+        }
+        return true;
     }
 
     static std::string frame(int k)
@@ -119,11 +130,12 @@ TEST_F(RenderSequence, EveryFrameIsTheImageAtItsZoom)
     EXPECT_EQ(bytes("one-0.png"), bytes("plain.png"));
 }
 
-// Banded frames past single precision's resolution each have the warning;
-// the sequence says it once, for the first of them.
+// Frames of the engine's own single precision (a stretched view) past its
+// resolution each have the warning; the sequence says it once, for the
+// first of them.
 TEST_F(RenderSequence, AWarningAboutTheViewIsSaidOncePerRun)
 {
-    const Outcome r = render("--size 32x32 --center -0.75,0.1 --zoom 1 --zoom-to 1e7 --frames 5 --colouring bands "
+    const Outcome r = render("--size 32x32 --center -0.75,0.1 --zoom 1 --zoom-to 1e7 --frames 5 --stretch "
                              "--max-iter 256 -o f-%d.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -160,9 +172,10 @@ TEST_F(RenderSequence, ResumeSkipsFramesThereAndRendersTheMissingOnes)
     fs::copy_file(scratch.at("whole/" + frame(4)), scratch.at("again/" + frame(4)));
     const Outcome r = render(kSequence + " --resume -o again/f-%03d.png");
     ASSERT_EQ(r.status, 0) << r.err;
-    // The count of skipped frames comes first, then the limits of the five rendered.
-    EXPECT_EQ(r.err.rfind("tesmora-render: 2 of 7 frames already written, skipped\n", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 6) << r.err;
+    // The count of skipped frames comes first.
+    const std::string skipped = "tesmora-render: 2 of 7 frames already written, skipped\n";
+    EXPECT_EQ(r.err.rfind(skipped, 0), 0u) << r.err;
+    EXPECT_TRUE(onlyLimitsAndArithmetic(r.err.substr(std::min(r.err.size(), skipped.size())))) << r.err;
     EXPECT_EQ(names("again"), names("whole"));
     for (const int k : {0, 2, 3, 4, 5, 6})
         EXPECT_EQ(bytes("again/" + frame(k)), bytes("whole/" + frame(k))) << "frame " << k;
