@@ -43,6 +43,22 @@ bool outside(std::uint64_t j, std::uint64_t first, std::uint32_t n, std::uint64_
     return true;
 }
 
+// Runs `orbits` with room for where each orbit ended and how large it was
+// there when continuous values are asked (null pointers when not), and
+// turns those into the values.
+template <class Orbits>
+void withEnds(const SamplePath& path, std::uint32_t n, float* smooth, Orbits orbits)
+{
+    if (!smooth) {
+        orbits(nullptr, nullptr);
+        return;
+    }
+    std::vector<std::uint32_t> ends(n);
+    std::vector<double> mags(n);
+    orbits(ends.data(), mags.data());
+    smoothValues(&path, ends.data(), mags.data(), n, smooth);
+}
+
 template <class T>
 class LaneSampler final : public EscapeSampler {
 public:
@@ -61,16 +77,13 @@ public:
     {
         if (outside(j, first, n, ys_.size(), xs_.size(), counts, smooth))
             return;
-        std::vector<std::uint32_t> ends(smooth ? n : 0);
-        std::vector<double> mags(smooth ? n : 0);
-        const LaneRun<T> run{xs_.data() + first, ys_[j], cRe_,   cIm_, maxIter_, n, counts,
-                             smooth ? ends.data() : nullptr,       smooth ? mags.data() : nullptr};
-        if constexpr (std::is_same_v<T, float>)
-            path_.runFloat(run);
-        else
-            path_.runDouble(run);
-        if (smooth)
-            smoothValues(&path_, ends.data(), mags.data(), n, smooth);
+        withEnds(path_, n, smooth, [&](std::uint32_t* ends, double* mags) {
+            const LaneRun<T> run{xs_.data() + first, ys_[j], cRe_, cIm_, maxIter_, n, counts, ends, mags};
+            if constexpr (std::is_same_v<T, float>)
+                path_.runFloat(run);
+            else
+                path_.runDouble(run);
+        });
     }
 
     std::string description() const override
@@ -106,13 +119,11 @@ public:
     {
         if (outside(j, first, n, dy_.size(), dx_.size(), counts, smooth))
             return;
-        std::vector<std::uint32_t> ends(smooth ? n : 0);
-        std::vector<double> mags(smooth ? n : 0);
-        perturbedRun(PerturbedRun{&reference_, dx_.data() + first, dy_[j], cRe_, cIm_, maxIter_, n, counts,
-                                  smooth ? ends.data() : nullptr, smooth ? mags.data() : nullptr},
-                     path_);
-        if (smooth)
-            smoothValues(&path_, ends.data(), mags.data(), n, smooth);
+        withEnds(path_, n, smooth, [&](std::uint32_t* ends, double* mags) {
+            perturbedRun(
+                PerturbedRun{&reference_, dx_.data() + first, dy_[j], cRe_, cIm_, maxIter_, n, counts, ends, mags},
+                path_);
+        });
     }
 
     std::string description() const override
