@@ -105,7 +105,21 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
         // row): the row is followed, not divided out, for each.
         std::uint32_t rowFirst = 0;
         int row = 0;
-        for (const std::uint32_t run : runs_) {
+        // The display's image is written where the runs fall, all over it:
+        // the lines of the runs some way ahead are fetched meanwhile.
+        constexpr std::size_t kAhead = 16;
+        auto prefetch = [&](std::uint32_t run) {
+            const std::uint32_t at = run / runsPerRow;
+            __builtin_prefetch(target + static_cast<std::ptrdiff_t>(at) * stride +
+                                   static_cast<std::ptrdiff_t>(run - at * runsPerRow) * RasterFrame::kRunLength * 4,
+                               1);
+        };
+        for (std::size_t i = 0; i < std::min(kAhead, runs_.size()); ++i)
+            prefetch(runs_[i]);
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const std::uint32_t run = runs_[i];
+            if (i + kAhead < runs_.size())
+                prefetch(runs_[i + kAhead]);
             runSeen_[run / 64] = 0;
             if (run < rowFirst || run >= rowFirst + runsPerRow) {
                 if (run >= rowFirst + runsPerRow && run < rowFirst + 2 * runsPerRow) {
