@@ -6,14 +6,6 @@
 
 namespace {
 
-long long areaOf(const PixelRect& r) { return static_cast<long long>(r.width) * r.height; }
-
-PixelRect boundingBox(const PixelRect& a, const PixelRect& b)
-{
-    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-    return PixelRect{x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
-}
-
 }  // namespace
 
 void ShownImage::add(const RasterFrame& frame)
@@ -159,38 +151,34 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
 
 std::vector<PixelRect> ShownImage::rectsOfTiles()
 {
-    // One span a row of tiles (a gap would have to be wider than the
-    // widest screen to be worth a request of its own), and the spans of
-    // neighbouring rows joined while that adds less than a request is worth.
+    // Along a row of tiles, a gap is sent along when that costs the server
+    // less than a request of its own; rows are not joined (Qt's region
+    // keeps rows apart anyway, as bands).
     std::vector<PixelRect> rects;
-    std::optional<PixelRect> open;
+    const long long tileArea = static_cast<long long>(kTileWidth) * kTileHeight;
     for (int tileRow = 0; tileRow < tileRows_; ++tileRow) {
         std::uint8_t* row = &tiles_[static_cast<std::size_t>(tileRow) * tileColumns_];
-        int first = -1, last = -1;
-        for (int column = 0; column < tileColumns_; ++column)
-            if (row[column]) {
-                row[column] = 0;
-                if (first < 0)
-                    first = column;
-                last = column;
-            }
-        if (first < 0)
-            continue;
         const int top = tileRow * kTileHeight;
-        const int left = first * kTileWidth;
-        const PixelRect span{left, top, std::min(width_, (last + 1) * kTileWidth) - left,
-                             std::min(height_, top + kTileHeight) - top};
-        if (open) {
-            const PixelRect joined = boundingBox(*open, span);
-            if (areaOf(joined) - areaOf(*open) - areaOf(span) < kPixelsPerRequest) {
-                open = joined;
+        const int height = std::min(height_, top + kTileHeight) - top;
+        int first = -1, last = -1;
+        auto close = [&] {
+            const int left = first * kTileWidth;
+            rects.push_back(PixelRect{left, top, std::min(width_, (last + 1) * kTileWidth) - left, height});
+        };
+        for (int column = 0; column < tileColumns_; ++column) {
+            if (!row[column])
                 continue;
+            row[column] = 0;
+            if (first >= 0 && (column - last - 1) * tileArea >= kPixelsPerRequest) {
+                close();
+                first = -1;
             }
-            rects.push_back(*open);
+            if (first < 0)
+                first = column;
+            last = column;
         }
-        open = span;
+        if (first >= 0)
+            close();
     }
-    if (open)
-        rects.push_back(*open);
     return rects;
 }

@@ -22,14 +22,18 @@
 // whole at every apply, and where one stood the picture is shown again.
 //
 // What is sent costs the display server per request and per pixel: the
-// changed runs are gathered into 64 x 16 tiles and the tiles into a few
-// rectangles, joined while that adds fewer than kPixelsPerRequest pixels.
+// changed runs are gathered into 32 x 8 tiles, and the tiles of a row into
+// spans, a gap sent along while it holds fewer than kPixelsPerRequest
+// pixels. An erased frame at 1920x1080 changes some 1800 squares of 2 x 2
+// pixels; 64 x 16 tiles in whole rows sent some 280 000 pixels in 30
+// requests, and Xvfb spent 0.43 ms a frame copying them; these send some
+// 120 000 in 120 and it spends about 0.25 ms (bench/window-share.sh).
 class ShownImage {
 public:
     enum Overlay { kViewOverlay, kHostOverlay, kOverlays };
-    static constexpr int kTileWidth = 64;
-    static constexpr int kTileHeight = 16;
-    static constexpr long long kPixelsPerRequest = 65536;
+    static constexpr int kTileWidth = 32;
+    static constexpr int kTileHeight = 8;
+    static constexpr long long kPixelsPerRequest = 1024;
 
     // Takes a frame's changes; its pixels must stay valid until apply().
     void add(const RasterFrame& frame);
