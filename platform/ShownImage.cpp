@@ -125,9 +125,14 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
             const int x = static_cast<int>(run - rowFirst) * RasterFrame::kRunLength;
             if (x >= width_ || row >= height_)
                 continue;
-            const int count = std::min(RasterFrame::kRunLength, width_ - x);
-            std::memcpy(target + row * stride + static_cast<std::ptrdiff_t>(x) * 4,
-                        pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x, static_cast<std::size_t>(count) * 4);
+            std::uint8_t* to = target + row * stride + static_cast<std::ptrdiff_t>(x) * 4;
+            const std::uint32_t* from = pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x;
+            // A fading frame copies some 35 000 runs: a whole one is a copy
+            // of known size, a few instructions instead of a call.
+            if (x + RasterFrame::kRunLength <= width_)
+                std::memcpy(to, from, RasterFrame::kRunLength * 4);
+            else
+                std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
             tiles_[static_cast<std::size_t>(row / kTileHeight) * tileColumns_ + x / kTileWidth] = 1;
         }
         runs_.clear();
