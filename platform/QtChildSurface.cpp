@@ -58,7 +58,8 @@ QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&)
 
 QtChildSurface::QtChildSurface(const GLPixelFormat& pixelFormat, QWindow* parent, PictureRenderer renderer)
     : window_(std::make_unique<UpdatedWindow>(parent, [this] { present(); })),
-      onX11_(QGuiApplication::platformName() == QStringLiteral("xcb"))
+      onX11_(QGuiApplication::platformName() == QStringLiteral("xcb")),
+      shown_(onX11_ ? ShownImage::kFewPixels : ShownImage::kFewRectangles)
 {
     if (renderer != PictureRenderer::Memory) {
         const bool made = createContext(pixelFormat);

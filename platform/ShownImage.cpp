@@ -6,6 +6,14 @@
 
 namespace {
 
+long long areaOf(const PixelRect& r) { return static_cast<long long>(r.width) * r.height; }
+
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b)
+{
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return PixelRect{x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
 }  // namespace
 
 void ShownImage::add(const RasterFrame& frame)
@@ -18,8 +26,8 @@ void ShownImage::add(const RasterFrame& frame)
         runs_.clear();
         const std::size_t runCount = static_cast<std::size_t>(stride_ / RasterFrame::kRunLength) * height_;
         runSeen_.assign((runCount + 63) / 64, 0);
-        tileColumns_ = (width_ + kTileWidth - 1) / kTileWidth;
-        tileRows_ = (height_ + kTileHeight - 1) / kTileHeight;
+        tileColumns_ = (width_ + sending_.tileWidth - 1) / sending_.tileWidth;
+        tileRows_ = (height_ + sending_.tileHeight - 1) / sending_.tileHeight;
         tiles_.assign(static_cast<std::size_t>(tileColumns_) * tileRows_, 0);
     }
     pixels_ = frame.pixels;
@@ -133,7 +141,7 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
                 std::memcpy(to, from, RasterFrame::kRunLength * 4);
             else
                 std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
-            tiles_[static_cast<std::size_t>(row / kTileHeight) * tileColumns_ + x / kTileWidth] = 1;
+            tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_ + x / sending_.tileWidth] = 1;
         }
         runs_.clear();
         rects = rectsOfTiles();
@@ -156,25 +164,23 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
 
 std::vector<PixelRect> ShownImage::rectsOfTiles()
 {
-    // Along a row of tiles, a gap is sent along when that costs the server
-    // less than a request of its own; rows are not joined (Qt's region
-    // keeps rows apart anyway, as bands).
+    const int tileWidth = sending_.tileWidth, tileHeight = sending_.tileHeight;
+    const long long tileArea = static_cast<long long>(tileWidth) * tileHeight;
     std::vector<PixelRect> rects;
-    const long long tileArea = static_cast<long long>(kTileWidth) * kTileHeight;
     for (int tileRow = 0; tileRow < tileRows_; ++tileRow) {
         std::uint8_t* row = &tiles_[static_cast<std::size_t>(tileRow) * tileColumns_];
-        const int top = tileRow * kTileHeight;
-        const int height = std::min(height_, top + kTileHeight) - top;
+        const int top = tileRow * tileHeight;
+        const int height = std::min(height_, top + tileHeight) - top;
         int first = -1, last = -1;
         auto close = [&] {
-            const int left = first * kTileWidth;
-            rects.push_back(PixelRect{left, top, std::min(width_, (last + 1) * kTileWidth) - left, height});
+            const int left = first * tileWidth;
+            rects.push_back(PixelRect{left, top, std::min(width_, (last + 1) * tileWidth) - left, height});
         };
         for (int column = 0; column < tileColumns_; ++column) {
             if (!row[column])
                 continue;
             row[column] = 0;
-            if (first >= 0 && (column - last - 1) * tileArea >= kPixelsPerRequest) {
+            if (first >= 0 && (column - last - 1) * tileArea >= sending_.pixelsPerRequest) {
                 close();
                 first = -1;
             }
@@ -185,5 +191,25 @@ std::vector<PixelRect> ShownImage::rectsOfTiles()
         if (first >= 0)
             close();
     }
+    return sending_.joinRows ? joinedRows(rects) : rects;
+}
+
+std::vector<PixelRect> ShownImage::joinedRows(const std::vector<PixelRect>& spans) const
+{
+    std::vector<PixelRect> rects;
+    std::optional<PixelRect> open;
+    for (const PixelRect& span : spans) {
+        if (open) {
+            const PixelRect joined = boundingBox(*open, span);
+            if (areaOf(joined) - areaOf(*open) - areaOf(span) < sending_.pixelsPerRequest) {
+                open = joined;
+                continue;
+            }
+            rects.push_back(*open);
+        }
+        open = span;
+    }
+    if (open)
+        rects.push_back(*open);
     return rects;
 }

@@ -11,14 +11,16 @@ namespace {
 // change here and there, with overlays that come, move and go: after each
 // apply the display's image is the picture with the overlays over it, and
 // every pixel that changed on the display lies in a rectangle sent.
-TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
+class ShownImageSendingTest : public ::testing::TestWithParam<ShownImage::Sending> {};
+
+TEST_P(ShownImageSendingTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
 {
     constexpr int kWidth = 203, kHeight = 77, kStride = 208;
     std::mt19937 random(5);
     std::vector<std::uint32_t> picture(std::size_t(kStride) * kHeight, 0xff000000u);
     std::vector<std::uint32_t> display(std::size_t(kWidth) * kHeight, 0xff123456u);
     const std::ptrdiff_t displayStride = kWidth * 4;
-    ShownImage shown;
+    ShownImage shown(GetParam());
     QImage marker(5, 5, QImage::Format_RGB32);
     marker.fill(Qt::white);
     QImage box(30, 12, QImage::Format_ARGB32);
@@ -48,6 +50,9 @@ TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
         // At most two spans a row of tiles (a row of 7 tiles holds one gap
         // worth a request of its own), the overlays and where they stood.
         EXPECT_LE(rects.size(), 2u * 10 + 4);
+        if (GetParam().joinRows) {
+            EXPECT_LE(rects.size(), 8u);
+        }
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 std::uint32_t want = picture[std::size_t(y) * kStride + x];
@@ -70,15 +75,41 @@ TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Sendings, ShownImageSendingTest,
+                         ::testing::Values(ShownImage::kFewPixels, ShownImage::kFewRectangles));
+
+// Changes spread over a screen go out, where rectangles cost, in a few
+// large ones, not one a row of tiles.
+TEST(ShownImageTest, ScatteredChangesGoOutInFewRectanglesWhereRectanglesCost)
+{
+    constexpr int kWidth = 1920, kHeight = 1080;
+    std::vector<std::uint32_t> picture(std::size_t(kWidth) * kHeight, 0xff000000u);
+    std::vector<std::uint32_t> display(picture.size());
+    ShownImage shown(ShownImage::kFewRectangles);
+    shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}});
+    shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
+    std::mt19937 random(9);
+    std::vector<std::uint32_t> changed;
+    for (int i = 0; i < 3600; ++i) {
+        const int x = 600 + int(random() % 700), y = 300 + int(random() % 500);
+        changed.push_back(std::uint32_t((y * kWidth + x) / RasterFrame::kRunLength));
+    }
+    shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, changed});
+    const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false);
+    EXPECT_GE(rects.size(), 1u);
+    EXPECT_LE(rects.size(), 4u);
+}
+
 // What is sent: the rows of tiles that changed, a gap along a row sent
 // with them while it is smaller than a request's worth of pixels, and
 // nothing when nothing changed.
 TEST(ShownImageTest, ChangesGoOutAsSpansOfTilesAlongTheirRows)
 {
     constexpr int kWidth = 1920, kHeight = 1080;
-    constexpr int kTileW = ShownImage::kTileWidth, kTileH = ShownImage::kTileHeight;
+    constexpr ShownImage::Sending kSending = ShownImage::kFewPixels;
+    constexpr int kTileW = kSending.tileWidth, kTileH = kSending.tileHeight;
     // The widest gap of whole tiles still sent along with its neighbours.
-    constexpr int kJoinedGap = int(ShownImage::kPixelsPerRequest / (kTileW * kTileH) - 1) * kTileW;
+    constexpr int kJoinedGap = int(kSending.pixelsPerRequest / (kTileW * kTileH) - 1) * kTileW;
     struct Case {
         const char* name;
         std::vector<std::pair<int, int>> changes;  // x, y
@@ -99,7 +130,7 @@ TEST(ShownImageTest, ChangesGoOutAsSpansOfTilesAlongTheirRows)
     std::vector<std::uint32_t> display(picture.size());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShownImage shown;
+        ShownImage shown(kSending);
         shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}});
         shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
         std::vector<std::uint32_t> changed;
