@@ -30,7 +30,9 @@ double since(Clock::time_point start) { return std::chrono::duration<double, std
 std::uint32_t level(std::uint32_t byte) { return (byte * 255u + 128u) >> 8; }
 
 // Args: trail type (0 erased, 1 fading), trail length, veil path (0
-// portable, 1 the widest the CPU has).
+// portable, 1 the widest the CPU has), caches (0 warm: frames back to
+// back; 1 cold: 16 MB written between frames, untimed, as the 22 ms
+// between a running view's frames leave them, with a desktop around).
 void BM_MemoryFrame(benchmark::State& state)
 {
     constexpr int kWidth = 1920, kHeight = 1080;
@@ -56,8 +58,11 @@ void BM_MemoryFrame(benchmark::State& state)
     QImage display(kWidth, kHeight, QImage::Format_RGB32);
     PlanePoint c{0, 0};
     std::uint32_t frame = 0;
-    double points = 0, draw = 0, veil = 0, show = 0;
+    double points = 0, draw = 0, veil = 0, show = 0, sentPixels = 0, sentRects = 0;
     std::size_t lit = 0;
+    std::vector<PixelRect> squares;
+    std::vector<std::uint64_t> elsewhere(state.range(3) ? (16u << 20) / 8 : 0);
+    std::uint64_t stir = 0;
 
     auto step = [&] {
         auto start = Clock::now();
@@ -68,17 +73,25 @@ void BM_MemoryFrame(benchmark::State& state)
         start = Clock::now();
         const std::uint32_t word = engine.frameColorWord(frame);
         const std::uint32_t colour = level(word >> 24) << 16 | level((word >> 16) & 255) << 8 | level((word >> 8) & 255);
-        for (const PixelPoint& p : engine.sentErasedPoints())
-            picture.fill(PixelRect{p.column - 1, p.row - 1, 2, 2}, 0, frame);
-        for (const PixelPoint& p : engine.sentFramePoints())
-            picture.fill(PixelRect{p.column - 1, p.row - 1, 2, 2}, colour, frame);
+        // As the view draws them: a pass at a time.
+        auto drawPass = [&](std::span<const PixelPoint> points, std::uint32_t level) {
+            squares.clear();
+            for (const PixelPoint& p : points)
+                squares.push_back(PixelRect{p.column - 1, p.row - 1, 2, 2});
+            picture.fill(squares, level, frame);
+        };
+        drawPass(engine.sentErasedPoints(), 0);
+        drawPass(engine.sentFramePoints(), colour);
         draw += since(start);
         start = Clock::now();
         picture.veil(frame);
         veil += since(start);
         start = Clock::now();
         shown.add(picture.frame());
-        shown.apply(display.bits(), display.bytesPerLine(), false);
+        for (const PixelRect& r : shown.apply(display.bits(), display.bytesPerLine(), false)) {
+            sentPixels += static_cast<double>(r.width) * r.height;
+            ++sentRects;
+        }
         picture.clearChanges();
         show += since(start);
         lit += picture.litChunks();
@@ -87,24 +100,37 @@ void BM_MemoryFrame(benchmark::State& state)
     // Past the first frames, whose sets are small, into a typical stretch.
     for (int i = 0; i < 300; ++i)
         step();
-    points = draw = veil = show = 0;
+    points = draw = veil = show = sentPixels = sentRects = 0;
     lit = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         step();
+        if (!elsewhere.empty()) {
+            state.PauseTiming();
+            for (std::uint64_t& word : elsewhere)
+                word += ++stir;
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(elsewhere.data());
     const double frames = static_cast<double>(state.iterations());
     state.counters["points ms"] = points / frames;
     state.counters["draw ms"] = draw / frames;
     state.counters["veil ms"] = veil / frames;
     state.counters["show ms"] = show / frames;
     state.counters["lit chunks"] = static_cast<double>(lit) / frames;
+    // What the display server copies a frame, and in how many requests.
+    state.counters["sent pixels"] = sentPixels / frames;
+    state.counters["sent rects"] = sentRects / frames;
 }
 
 }  // namespace
 
 BENCHMARK(BM_MemoryFrame)
-    ->ArgNames({"trail", "length", "wide"})
-    ->Args({0, 20, 1})
-    ->Args({1, 20, 1})
-    ->Args({1, 20, 0})
-    ->Args({1, 200, 1})
+    ->ArgNames({"trail", "length", "wide", "cold"})
+    ->Args({0, 20, 1, 0})
+    ->Args({0, 20, 1, 1})
+    ->Args({1, 20, 1, 0})
+    ->Args({1, 20, 1, 1})
+    ->Args({1, 20, 0, 0})
+    ->Args({1, 200, 1, 1})
     ->Unit(benchmark::kMillisecond);

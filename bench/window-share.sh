@@ -33,7 +33,9 @@ as_user() { exec "$@"; }
 
 case $host in
 x11)
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    # -noreset: a server that resets as the last client leaves now and then
+    # left the next run's connection waiting for minutes, measured as 0%.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
     server=$!
     trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
     while [ ! -s "$work/display" ]; do sleep 0.1; done
@@ -78,6 +80,10 @@ while [ $run -lt "$runs" ]; do
     awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v s="$start" -v e="$end" \
         -v trail="$2" -v host="$host" 'BEGIN {
             w = t1 - t0; fps = 540 / (e - s)
+            if (p == 0) {
+                printf "%s %s: the program used no time while measured (it was not drawing); run %.1f s\n", host, trail, e - s
+                exit
+            }
             printf "%s %s: program %.1f%% of a core, display server %.1f%%; 540 frames in %.1f s (%.1f fps); a frame: program %.2f ms, server %.2f ms\n",
                 host, trail, 100 * p / hz / w, 100 * x / hz / w, e - s, fps,
                 1000 * p / hz / w / fps, 1000 * x / hz / w / fps

@@ -88,6 +88,36 @@ void CpuPicture::fill(PixelRect r, std::uint32_t level, std::uint32_t frame)
     }
 }
 
+void CpuPicture::prefetch(const PixelRect& r) const
+{
+    if (r.y >= height_ || r.y + r.height <= 0 || r.x >= width_ || r.x + r.width <= 0)
+        return;
+    const int left = std::max(r.x, 0);
+    // The first and last rows: a point's square is two rows high.
+    for (const int y : {std::max(r.y, 0), std::min(r.y + r.height, height_) - 1}) {
+        const std::size_t at = static_cast<std::size_t>(height_ - 1 - y) * stride_ + left;
+        __builtin_prefetch(&shown_[at], 1);
+        if (veil_) {
+            __builtin_prefetch(&colour_[at], 1);
+            __builtin_prefetch(&drawnAt_[at], 1);
+        }
+    }
+}
+
+void CpuPicture::fill(std::span<const PixelRect> rects, std::uint32_t level, std::uint32_t frame)
+{
+    // Some 16 rectangles ahead: about as many misses as a core keeps in
+    // flight, each of a few hundred cycles.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < std::min(kAhead, rects.size()); ++i)
+        prefetch(rects[i]);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (i + kAhead < rects.size())
+            prefetch(rects[i + kAhead]);
+        fill(rects[i], level, frame);
+    }
+}
+
 void CpuPicture::veil(std::uint32_t frame)
 {
     if (!veil_)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The view's picture kept in its own memory, for a GL that is only a
@@ -42,6 +43,12 @@ public:
     // An opaque rectangle of `level` (0x00RRGGBB), drawn at `frame`;
     // clipped to the picture.
     void fill(PixelRect r, std::uint32_t level, std::uint32_t frame);
+    // fill() for each rectangle in order. A frame's points fall all over a
+    // picture of megabytes, long gone from the caches since the frame
+    // before: the memory of the rectangles some way ahead is fetched while
+    // one is drawn, instead of waiting for each in turn (that wait was most
+    // of an erased frame's drawing).
+    void fill(std::span<const PixelRect> rects, std::uint32_t level, std::uint32_t frame);
     // With a veil: every pixel shows its level veiled for its age at `frame`.
     void veil(std::uint32_t frame);
 
@@ -58,6 +65,7 @@ public:
     void setVeilPath(const VeilPath& path) { path_ = &path; }
 
 private:
+    void prefetch(const PixelRect& r) const;
     void markChanged(std::uint32_t chunk)
     {
         std::uint64_t& word = changedBits_[chunk / 64];

@@ -140,9 +140,11 @@ void TesmoraView::memoryFrame(const ViewMapping& mapping)
     fractal->opaqueSquarePoints = true;
     fractal->juliaInvWithSize(bounds().size, n);
     auto drawPoints = [&](std::span<const PixelPoint> points, std::uint32_t level) {
+        squares_.clear();
         for (const PixelPoint& p : points)
             if (const auto r = within(devicePixel(p.column, ratio) - 1, devicePixel(p.row, ratio) - 1, 2, width, height))
-                picture_.fill(*r, level, n);
+                squares_.push_back(*r);
+        picture_.fill(squares_, level, n);
     };
     drawPoints(fractal->sentErasedPoints(), 0);
     drawPoints(fractal->sentFramePoints(), levelOfWord(fractal->frameColorWord(n)));

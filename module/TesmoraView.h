@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QDialog;
 class QObject;
@@ -119,6 +120,7 @@ private:
 
     std::optional<bool> plainPointsAlike_;
     CpuPicture picture_;
+    std::vector<PixelRect> squares_;  // a pass of points, kept for its capacity
 
     // The sheet's dialog and controls; defined next to the sheet's code.
     struct SheetOutlets;

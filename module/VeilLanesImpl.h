@@ -74,7 +74,17 @@ static inline void veilChunksWith(const VeilInput& input, const std::uint32_t* c
     static_assert(kVeilChunk % Lanes == 0);
     const Vector black = Vector{} + input.blackAfter;
     const Vector frame = Vector{} + (input.frame & 0xffffu);
+    // The lit chunks lie apart, too far for the hardware to guess the next:
+    // their three lines (colour, frame, shown) are fetched some chunks ahead,
+    // which took a third off the veil of a 1920x1080 picture.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t c = 0; c < count; ++c) {
+        if (c + kAhead < count) {
+            const std::size_t ahead = static_cast<std::size_t>(chunks[c + kAhead]) * kVeilChunk;
+            __builtin_prefetch(input.colour + ahead, 1);
+            __builtin_prefetch(input.drawnAt + ahead);
+            __builtin_prefetch(input.shown + ahead, 1);
+        }
         Mask changed{};
         Mask lit{};
         for (int part = 0; part < kVeilChunk; part += Lanes) {

@@ -58,7 +58,8 @@ QSurfaceFormat QtChildSurface::surfaceFormat(const GLPixelFormat&)
 
 QtChildSurface::QtChildSurface(const GLPixelFormat& pixelFormat, QWindow* parent, PictureRenderer renderer)
     : window_(std::make_unique<UpdatedWindow>(parent, [this] { present(); })),
-      onX11_(QGuiApplication::platformName() == QStringLiteral("xcb"))
+      onX11_(QGuiApplication::platformName() == QStringLiteral("xcb")),
+      shown_(onX11_ ? ShownImage::kFewPixels : ShownImage::kFewRectangles)
 {
     if (renderer != PictureRenderer::Memory) {
         const bool made = createContext(pixelFormat);
@@ -186,11 +187,15 @@ void QtChildSurface::present()
         store_->resize(window_->size());
         fresh = true;
     }
-    // On X11 the region lets Qt wait until the server has read what the
-    // last flush sent from shared memory. On Wayland Qt clears the region it
-    // is given to transparent, where only what changed is written: it gets
-    // none (the buffer it hands out holds the last picture all the same).
-    store_->beginPaint(onX11_ ? QRegion(QRect(QPoint(0, 0), window_->size())) : QRegion());
+    // Qt is given no region to paint. On Wayland it would clear it to
+    // transparent, where only what changed is written (the buffer it hands
+    // out holds the last picture all the same). On X11 it would wait for a
+    // reply from the server whenever the region meets what the last flush
+    // sent, which it nearly always does: a round trip a frame, some 0.15 ms
+    // of the program's time at 1920x1080. Without the wait a pixel may
+    // change while the server still copies the last frame from shared
+    // memory; it is in this frame's rectangles, sent right after.
+    store_->beginPaint(QRegion());
     QPaintDevice* device = store_->paintDevice();
     if (!device || device->devType() != QInternal::Image) {
         store_->endPaint();

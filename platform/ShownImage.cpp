@@ -26,8 +26,8 @@ void ShownImage::add(const RasterFrame& frame)
         runs_.clear();
         const std::size_t runCount = static_cast<std::size_t>(stride_ / RasterFrame::kRunLength) * height_;
         runSeen_.assign((runCount + 63) / 64, 0);
-        tileColumns_ = (width_ + kTileWidth - 1) / kTileWidth;
-        tileRows_ = (height_ + kTileHeight - 1) / kTileHeight;
+        tileColumns_ = (width_ + sending_.tileWidth - 1) / sending_.tileWidth;
+        tileRows_ = (height_ + sending_.tileHeight - 1) / sending_.tileHeight;
         tiles_.assign(static_cast<std::size_t>(tileColumns_) * tileRows_, 0);
     }
     pixels_ = frame.pixels;
@@ -105,7 +105,21 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
         // row): the row is followed, not divided out, for each.
         std::uint32_t rowFirst = 0;
         int row = 0;
-        for (const std::uint32_t run : runs_) {
+        // The display's image is written where the runs fall, all over it:
+        // the lines of the runs some way ahead are fetched meanwhile.
+        constexpr std::size_t kAhead = 16;
+        auto prefetch = [&](std::uint32_t run) {
+            const std::uint32_t at = run / runsPerRow;
+            __builtin_prefetch(target + static_cast<std::ptrdiff_t>(at) * stride +
+                                   static_cast<std::ptrdiff_t>(run - at * runsPerRow) * RasterFrame::kRunLength * 4,
+                               1);
+        };
+        for (std::size_t i = 0; i < std::min(kAhead, runs_.size()); ++i)
+            prefetch(runs_[i]);
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const std::uint32_t run = runs_[i];
+            if (i + kAhead < runs_.size())
+                prefetch(runs_[i + kAhead]);
             runSeen_[run / 64] = 0;
             if (run < rowFirst || run >= rowFirst + runsPerRow) {
                 if (run >= rowFirst + runsPerRow && run < rowFirst + 2 * runsPerRow) {
@@ -119,10 +133,15 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
             const int x = static_cast<int>(run - rowFirst) * RasterFrame::kRunLength;
             if (x >= width_ || row >= height_)
                 continue;
-            const int count = std::min(RasterFrame::kRunLength, width_ - x);
-            std::memcpy(target + row * stride + static_cast<std::ptrdiff_t>(x) * 4,
-                        pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x, static_cast<std::size_t>(count) * 4);
-            tiles_[static_cast<std::size_t>(row / kTileHeight) * tileColumns_ + x / kTileWidth] = 1;
+            std::uint8_t* to = target + row * stride + static_cast<std::ptrdiff_t>(x) * 4;
+            const std::uint32_t* from = pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x;
+            // A fading frame copies some 35 000 runs: a whole one is a copy
+            // of known size, a few instructions instead of a call.
+            if (x + RasterFrame::kRunLength <= width_)
+                std::memcpy(to, from, RasterFrame::kRunLength * 4);
+            else
+                std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
+            tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_ + x / sending_.tileWidth] = 1;
         }
         runs_.clear();
         rects = rectsOfTiles();
@@ -145,30 +164,44 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
 
 std::vector<PixelRect> ShownImage::rectsOfTiles()
 {
-    // One span a row of tiles (a gap would have to be wider than the
-    // widest screen to be worth a request of its own), and the spans of
-    // neighbouring rows joined while that adds less than a request is worth.
+    const int tileWidth = sending_.tileWidth, tileHeight = sending_.tileHeight;
+    const long long tileArea = static_cast<long long>(tileWidth) * tileHeight;
     std::vector<PixelRect> rects;
-    std::optional<PixelRect> open;
     for (int tileRow = 0; tileRow < tileRows_; ++tileRow) {
         std::uint8_t* row = &tiles_[static_cast<std::size_t>(tileRow) * tileColumns_];
+        const int top = tileRow * tileHeight;
+        const int height = std::min(height_, top + tileHeight) - top;
         int first = -1, last = -1;
-        for (int column = 0; column < tileColumns_; ++column)
-            if (row[column]) {
-                row[column] = 0;
-                if (first < 0)
-                    first = column;
-                last = column;
+        auto close = [&] {
+            const int left = first * tileWidth;
+            rects.push_back(PixelRect{left, top, std::min(width_, (last + 1) * tileWidth) - left, height});
+        };
+        for (int column = 0; column < tileColumns_; ++column) {
+            if (!row[column])
+                continue;
+            row[column] = 0;
+            if (first >= 0 && (column - last - 1) * tileArea >= sending_.pixelsPerRequest) {
+                close();
+                first = -1;
             }
-        if (first < 0)
-            continue;
-        const int top = tileRow * kTileHeight;
-        const int left = first * kTileWidth;
-        const PixelRect span{left, top, std::min(width_, (last + 1) * kTileWidth) - left,
-                             std::min(height_, top + kTileHeight) - top};
+            if (first < 0)
+                first = column;
+            last = column;
+        }
+        if (first >= 0)
+            close();
+    }
+    return sending_.joinRows ? joinedRows(rects) : rects;
+}
+
+std::vector<PixelRect> ShownImage::joinedRows(const std::vector<PixelRect>& spans) const
+{
+    std::vector<PixelRect> rects;
+    std::optional<PixelRect> open;
+    for (const PixelRect& span : spans) {
         if (open) {
             const PixelRect joined = boundingBox(*open, span);
-            if (areaOf(joined) - areaOf(*open) - areaOf(span) < kPixelsPerRequest) {
+            if (areaOf(joined) - areaOf(*open) - areaOf(span) < sending_.pixelsPerRequest) {
                 open = joined;
                 continue;
             }

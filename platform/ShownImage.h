@@ -21,15 +21,34 @@
 // marker over erased trails, the frames-per-second box): each is drawn
 // whole at every apply, and where one stood the picture is shown again.
 //
-// What is sent costs the display server per request and per pixel: the
-// changed runs are gathered into 64 x 16 tiles and the tiles into a few
-// rectangles, joined while that adds fewer than kPixelsPerRequest pixels.
+// What is sent costs the display server per request and per pixel, in
+// proportions that differ by server (Sending): the changed runs are
+// gathered into tiles, the tiles of a row into spans, a gap sent along
+// while it holds fewer than pixelsPerRequest pixels, and, where a
+// rectangle costs more than its pixels, the spans of neighbouring rows
+// into one rectangle while that adds fewer than pixelsPerRequest pixels.
 class ShownImage {
 public:
     enum Overlay { kViewOverlay, kHostOverlay, kOverlays };
-    static constexpr int kTileWidth = 64;
-    static constexpr int kTileHeight = 16;
-    static constexpr long long kPixelsPerRequest = 65536;
+    struct Sending {
+        int tileWidth;
+        int tileHeight;
+        long long pixelsPerRequest;
+        bool joinRows;
+    };
+    // An X server copies what it is sent from shared memory: pixels cost.
+    // An erased frame at 1920x1080 changes some 1800 squares of 2 x 2
+    // pixels; 64 x 16 tiles in rows joined sent some 280 000 pixels in 30
+    // requests, and Xvfb spent 0.43 ms a frame copying them; 32 x 8 tiles
+    // in spans send some 120 000 in 120, for about 0.25 ms
+    // (bench/window-share.sh).
+    static constexpr Sending kFewPixels{32, 8, 1024, false};
+    // A Wayland compositor repaints each damaged rectangle of its output
+    // apart: rectangles cost. The spans of 32 x 8 tiles took sway (pixman)
+    // from 0.7% to 2.0% of a core, erased, at 1920x1080.
+    static constexpr Sending kFewRectangles{64, 16, 65536, true};
+
+    explicit ShownImage(Sending sending = kFewPixels) : sending_(sending) {}
 
     // Takes a frame's changes; its pixels must stay valid until apply().
     void add(const RasterFrame& frame);
@@ -59,6 +78,11 @@ private:
     void drawOverlay(const Placed& overlay, std::uint8_t* target, std::ptrdiff_t stride) const;
     PixelRect clipped(const Placed& overlay) const;
     std::vector<PixelRect> rectsOfTiles();
+    // The spans of neighbouring rows joined while that adds fewer pixels
+    // than a request is worth.
+    std::vector<PixelRect> joinedRows(const std::vector<PixelRect>& spans) const;
+
+    Sending sending_;
 
     const std::uint32_t* pixels_ = nullptr;
     int width_ = 0;

@@ -17,7 +17,13 @@ std::size_t PointSieve::keepFirsts(std::span<const PixelPoint> points, std::vect
         kept.resize(points.size());
     // Every point is written; only a kept one moves the end on.
     PixelPoint* end = kept.data();
-    for (const PixelPoint& p : points) {
+    // The bits of a frame are some 260 kB, out of the caches by the next
+    // frame: those of the points some way ahead are fetched meanwhile.
+    constexpr std::size_t kAhead = 32;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i + kAhead < points.size() && inside(points[i + kAhead]))
+            __builtin_prefetch(&seen_[bitOf(points[i + kAhead]) >> 6], 1);
+        const PixelPoint& p = points[i];
         *end = p;
         if (!inside(p)) {
             ++end;

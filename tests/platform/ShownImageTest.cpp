@@ -11,14 +11,16 @@ namespace {
 // change here and there, with overlays that come, move and go: after each
 // apply the display's image is the picture with the overlays over it, and
 // every pixel that changed on the display lies in a rectangle sent.
-TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
+class ShownImageSendingTest : public ::testing::TestWithParam<ShownImage::Sending> {};
+
+TEST_P(ShownImageSendingTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
 {
     constexpr int kWidth = 203, kHeight = 77, kStride = 208;
     std::mt19937 random(5);
     std::vector<std::uint32_t> picture(std::size_t(kStride) * kHeight, 0xff000000u);
     std::vector<std::uint32_t> display(std::size_t(kWidth) * kHeight, 0xff123456u);
     const std::ptrdiff_t displayStride = kWidth * 4;
-    ShownImage shown;
+    ShownImage shown(GetParam());
     QImage marker(5, 5, QImage::Format_RGB32);
     marker.fill(Qt::white);
     QImage box(30, 12, QImage::Format_ARGB32);
@@ -45,7 +47,12 @@ TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
 
         const std::vector<std::uint32_t> before = display;
         const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), displayStride, frame == 0);
-        EXPECT_LE(rects.size(), 8u);
+        // At most two spans a row of tiles (a row of 7 tiles holds one gap
+        // worth a request of its own), the overlays and where they stood.
+        EXPECT_LE(rects.size(), 2u * 10 + 4);
+        if (GetParam().joinRows) {
+            EXPECT_LE(rects.size(), 8u);
+        }
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 std::uint32_t want = picture[std::size_t(y) * kStride + x];
@@ -68,14 +75,17 @@ TEST(ShownImageTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
     }
 }
 
-// Changes spread over a screen go out in a few large rectangles, not one a
-// tile; a frame that changed nothing sends nothing.
-TEST(ShownImageTest, ScatteredChangesGoOutInFewRectangles)
+INSTANTIATE_TEST_SUITE_P(Sendings, ShownImageSendingTest,
+                         ::testing::Values(ShownImage::kFewPixels, ShownImage::kFewRectangles));
+
+// Changes spread over a screen go out, where rectangles cost, in a few
+// large ones, not one a row of tiles.
+TEST(ShownImageTest, ScatteredChangesGoOutInFewRectanglesWhereRectanglesCost)
 {
     constexpr int kWidth = 1920, kHeight = 1080;
     std::vector<std::uint32_t> picture(std::size_t(kWidth) * kHeight, 0xff000000u);
     std::vector<std::uint32_t> display(picture.size());
-    ShownImage shown;
+    ShownImage shown(ShownImage::kFewRectangles);
     shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}});
     shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
     std::mt19937 random(9);
@@ -88,9 +98,55 @@ TEST(ShownImageTest, ScatteredChangesGoOutInFewRectangles)
     const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false);
     EXPECT_GE(rects.size(), 1u);
     EXPECT_LE(rects.size(), 4u);
-    shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, {}});
-    EXPECT_FALSE(shown.pending());
-    EXPECT_TRUE(shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false).empty());
+}
+
+// What is sent: the rows of tiles that changed, a gap along a row sent
+// with them while it is smaller than a request's worth of pixels, and
+// nothing when nothing changed.
+TEST(ShownImageTest, ChangesGoOutAsSpansOfTilesAlongTheirRows)
+{
+    constexpr int kWidth = 1920, kHeight = 1080;
+    constexpr ShownImage::Sending kSending = ShownImage::kFewPixels;
+    constexpr int kTileW = kSending.tileWidth, kTileH = kSending.tileHeight;
+    // The widest gap of whole tiles still sent along with its neighbours.
+    constexpr int kJoinedGap = int(kSending.pixelsPerRequest / (kTileW * kTileH) - 1) * kTileW;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> changes;  // x, y
+        std::vector<PixelRect> sent;
+    };
+    const std::vector<Case> cases = {
+        {"one pixel", {{100, 50}}, {{96, 48, kTileW, kTileH}}},
+        {"the last column and row", {{kWidth - 1, kHeight - 1}},
+         {{kWidth - kTileW, kHeight - kTileH, kTileW, kTileH}}},
+        {"a small gap is sent along", {{0, 0}, {kTileW + kJoinedGap, 0}},
+         {{0, 0, 2 * kTileW + kJoinedGap, kTileH}}},
+        {"a wide gap is not", {{0, 0}, {2 * kTileW + kJoinedGap, 0}},
+         {{0, 0, kTileW, kTileH}, {2 * kTileW + kJoinedGap, 0, kTileW, kTileH}}},
+        {"rows apart", {{5, 5}, {5, 5 + kTileH}}, {{0, 0, kTileW, kTileH}, {0, kTileH, kTileW, kTileH}}},
+        {"nothing", {}, {}},
+    };
+    std::vector<std::uint32_t> picture(std::size_t(kWidth) * kHeight, 0xff000000u);
+    std::vector<std::uint32_t> display(picture.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownImage shown(kSending);
+        shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}});
+        shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
+        std::vector<std::uint32_t> changed;
+        for (const auto& [x, y] : c.changes)
+            changed.push_back(std::uint32_t((y * kWidth + x) / RasterFrame::kRunLength));
+        shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, changed});
+        EXPECT_EQ(shown.pending(), !c.changes.empty());
+        const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false);
+        ASSERT_EQ(rects.size(), c.sent.size());
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_EQ(rects[i].x, c.sent[i].x) << i;
+            EXPECT_EQ(rects[i].y, c.sent[i].y) << i;
+            EXPECT_EQ(rects[i].width, c.sent[i].width) << i;
+            EXPECT_EQ(rects[i].height, c.sent[i].height) << i;
+        }
+    }
 }
 
 }  // namespace
