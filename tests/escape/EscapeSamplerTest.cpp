@@ -30,8 +30,10 @@ struct LaneOutput {
     explicit LaneOutput(std::size_t n) : counts(n, 12345u), ends(n, 777u), mags(n, -3.0) {}
     bool operator==(const LaneOutput& o) const
     {
-        return counts == o.counts && ends == o.ends &&
-               std::memcmp(mags.data(), o.mags.data(), mags.size() * sizeof(double)) == 0;
+        // Bit by bit, so that a NaN or a signed zero counts too; sizes first,
+        // since an empty vector's data() may be null.
+        return counts == o.counts && ends == o.ends && mags.size() == o.mags.size() &&
+               (mags.empty() || std::memcmp(mags.data(), o.mags.data(), mags.size() * sizeof(double)) == 0);
     }
 };
 
