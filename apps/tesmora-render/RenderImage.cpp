@@ -59,7 +59,41 @@ unsigned processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+bool coloursCounts(const RenderOptions& o)
+{
+    return o.mode == RenderMode::Block || o.mode == RenderMode::ScanLine || o.mode == RenderMode::Guess;
+}
+
+// A view by centre and zoom is sampled at the precision its counts need, for
+// the picture or for --counts.
+bool takesSamples(const RenderOptions& o)
+{
+    return !o.window && !o.stretch && (coloursCounts(o) || !o.counts.empty());
+}
+
+// Whether the picture is drawn from those samples. Banded pictures that
+// single precision gets right stay the engine's own block, scan-line and
+// guess renderers, to the bit; smooth and timed, --window and --stretch
+// always are.
+bool drawnFromSamples(const RenderOptions& o, const EscapeSampler& sampler)
+{
+    return coloursCounts(o) && (needsSamples(o) || sampler.description() != kSinglePrecision);
+}
+
 }  // namespace
+
+bool viewIsGood(const RenderOptions& o, std::string& error)
+{
+    if (takesSamples(o)) {
+        // The arithmetic does not depend on the limit: one step decides.
+        const auto sampler = samplerOf(o, 1, o.aa, error);
+        if (!sampler)
+            return false;
+        if (drawnFromSamples(o, *sampler))
+            return true;
+    }
+    return resolveView(o, error).has_value();
+}
 
 int renderImage(const RenderOptions& o, const std::string& output, const ImageHooks& hooks)
 {
@@ -83,17 +117,10 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
     if (!o.counts.empty() && !countsFile.open(o.counts))
         return cannotWrite(o.counts, countsFile.error(), "--counts");
 
-    // A view by centre and zoom is sampled at the precision its counts need.
-    // Banded images that single precision gets right stay the engine's own
-    // block, scan-line and guess renderers, to the bit; smooth and timed,
-    // --window and --stretch always are.
-    const bool coloursCounts =
-        o.mode == RenderMode::Block || o.mode == RenderMode::ScanLine || o.mode == RenderMode::Guess;
-    const bool byCentre = !o.window && !o.stretch;
     std::optional<ResolvedView> view;
     std::optional<std::int32_t> maxIter;
     std::unique_ptr<EscapeSampler> sampler;
-    if (byCentre && (coloursCounts || !o.counts.empty())) {
+    if (takesSamples(o)) {
         // The limit's probes are the first samples: a view they refuse is bad.
         maxIter = iterationLimit(o, nullptr, threads, stderr, error);
         if (!maxIter) {
@@ -106,8 +133,7 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
             return 2;
         }
     }
-    const bool sampled =
-        sampler && coloursCounts && (needsSamples(o) || sampler->description() != kSinglePrecision);
+    const bool sampled = sampler && drawnFromSamples(o, *sampler);
     if (!sampled) {
         view = resolveView(o, error);
         if (!view) {

@@ -22,6 +22,10 @@ struct ImageHooks {
     std::function<void(const std::string& line)> arithmetic;
 };
 
+// Whether the options' view can be rendered, without rendering it; one line
+// on `error` when not, as renderImage would say it.
+bool viewIsGood(const RenderOptions& o, std::string& error);
+
 // Renders the image the options describe into the PNG file `output` (through
 // a temporary file renamed when complete) and gives the exit status: 0
 // written, 1 the image could not be made or written, 2 the view is bad.

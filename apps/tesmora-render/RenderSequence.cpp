@@ -5,7 +5,6 @@
 #include "FrameZoom.h"
 #include "Progress.h"
 #include "RenderImage.h"
-#include "RenderView.h"
 
 #include <sys/stat.h>
 
@@ -46,7 +45,7 @@ int renderSequence(const RenderOptions& o, Progress& progress)
     // Zooms between two frames' zooms give views between theirs: when the
     // ends of the range have views, every frame has one.
     for (const std::uint32_t k : {first, last - 1})
-        if (!resolveView(frameOptions(o, k), error)) {
+        if (!viewIsGood(frameOptions(o, k), error)) {
             std::fprintf(stderr, "tesmora-render: frame %u: %s\n", k, error.c_str());
             return 2;
         }

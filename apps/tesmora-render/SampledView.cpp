@@ -4,16 +4,18 @@
 #include "IterationLimit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
 
+// The shortest decimal that gives the double back exactly: 3e-70, not
+// 3.0000000000000001e-70.
 std::string decimal(double v)
 {
-    // 17 significant digits give the double back exactly.
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
 }
 
 }  // namespace

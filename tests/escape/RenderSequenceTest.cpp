@@ -237,7 +237,7 @@ TEST_F(RenderSequence, BadSequencesGetOneLineAndStatus2AndNoFile)
         {"--frames 3 --zoom-to 9 --resume=yes -o f-%d.png", "--resume takes no value"},
         {"--frames 3 --zoom-to 9 --window 0,1,0,1 -o f-%d.png", "cannot be combined with --frames"},
         // The ends of the sequence are views like any other.
-        {"--frames 3 --zoom-to 1e-39 -o f-%d.png", "frame 2: bad --center 0,0 --zoom 1e-39"},
+        {"--frames 3 --zoom-to 1e-70 -o f-%d.png", "frame 2: bad --center 0,0 --zoom 1e-70: the view reaches past 1e60"},
     };
     for (const Case& c : cases) {
         const Outcome r = render(std::string("--size 16x16 ") + c.args);
@@ -297,7 +297,10 @@ TEST_F(RenderSequence, TheReadmesGnuParallelLineWritesTheWholeRunsFrames)
         ASSERT_NE(at, std::string::npos) << c.from << " in\n" << line;
         line.replace(at, std::string_view(c.from).size(), c.to);
     }
-    renderWhole();
+    // The README zooms into the fixed point of z^2 + c that the set spirals
+    // about, deep enough for double precision.
+    renderWhole("--size 96x54 --c -0.8,0.156 --center -0.5275031186435346,0.07591217835228786 --zoom 1 "
+                "--zoom-to 1e10 --frames 7");
     fs::create_directory(scratch.at("zoom"));
     const Outcome r = shell(line);
     ASSERT_EQ(r.status, 0) << line << r.err;
