@@ -37,12 +37,29 @@ int takeSlot()
     return -1;
 }
 
-void removeLiveOutputs(int signalNumber)
+void unlinkLiveOutputs()
 {
     for (Slot& slot : slots)
         if (slot.state.load() == kLive)
             ::unlink(slot.name);
+}
+
+void removeLiveOutputs(int signalNumber)
+{
+    unlinkLiveOutputs();
     ::_exit(128 + signalNumber);
+}
+
+// The other signals that end a process keep ending it by themselves, as a
+// parent may expect, once the hidden names are gone.
+void removeLiveOutputsAndDie(int signalNumber)
+{
+    unlinkLiveOutputs();
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signalNumber, &fallback, nullptr);
+    ::raise(signalNumber);
 }
 
 std::string directoryOf(const std::string& path)
@@ -298,7 +315,7 @@ bool OutputFile::linkUnnamed()
     }
     // No call links over an existing name: the file gets a hidden name of
     // its own for the moment until the rename, during which only SIGKILL
-    // could leave it behind.
+    // could leave it behind (removeOutputsOnSignals() covers the others).
     slot_ = takeSlot();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[7];
@@ -341,10 +358,23 @@ bool OutputFile::commit()
     ok = ok && (!unnamed_ || linkUnnamed());
     const int fd = fd_;
     fd_ = -1;
-    // A network file system may report a failed write only here.
-    ok = (::close(fd) == 0 || fail()) && ok;
-    if (ok && !temporary_.empty())
-        ok = ::rename(temporary_.c_str(), target_.c_str()) == 0 || fail();
+    if (unnamed_) {
+        // The hidden name lives only from the link to the rename, two calls
+        // with nothing between them: a SIGKILL there is all that can leave
+        // it. The data is already on the disk (fsync reported any failed
+        // write), so closing after the rename loses nothing.
+        if (ok && !temporary_.empty()) {
+            ok = ::rename(temporary_.c_str(), target_.c_str()) == 0 || fail();
+            if (ok)
+                temporary_.clear();
+        }
+        ok = (::close(fd) == 0 || fail()) && ok;
+    } else {
+        // A network file system may report a failed write only here.
+        ok = (::close(fd) == 0 || fail()) && ok;
+        if (ok && !temporary_.empty())
+            ok = ::rename(temporary_.c_str(), target_.c_str()) == 0 || fail();
+    }
     if (!ok) {
         // A new file linked under its final name before a failed close is
         // no whole file either.
@@ -405,6 +435,17 @@ void removeOutputsOnSignals()
         sigaddset(&action.sa_mask, signalNumber);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signalNumber, &action, nullptr);
+    // Between the hidden name and the rename that replaces a file, any of
+    // these would otherwise leave the hidden name behind. One the process was
+    // told to ignore stays ignored.
+    struct sigaction dying{};
+    dying.sa_handler = removeLiveOutputsAndDie;
+    sigfillset(&dying.sa_mask);
+    for (int signalNumber : {SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR}) {
+        struct sigaction now{};
+        if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+            ::sigaction(signalNumber, &dying, nullptr);
+    }
     // A file-size limit is a write that fails with "File too large", reported
     // like a full disk, rather than a signal that kills the process.
     ::signal(SIGXFSZ, SIG_IGN);

@@ -14,7 +14,9 @@
 // removeOutputsOnSignals() is in place.
 //
 // On Linux the temporary file has no name at all (O_TMPFILE) until commit():
-// a process killed by any signal, SIGKILL included, leaves nothing behind.
+// a process killed by any signal, SIGKILL included, leaves nothing behind
+// while it writes. Replacing a file still takes a hidden name for the
+// moment between the link and the rename, which only SIGKILL can leave.
 // Where the file system cannot make one, a hidden ".NAME.XXXXXX" beside the
 // final name stands in for it.
 //
@@ -101,5 +103,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 // SIGINT, SIGTERM and SIGHUP remove every temporary file that an OutputFile
 // holds under a name and end the process at once with status 128 + the
-// signal's number. Installed once; later calls do nothing.
+// signal's number. The other signals that end a process by default
+// (SIGUSR1, SIGPIPE, SIGALRM, ...) remove them too and then end it as they
+// would have; a signal the process ignores stays ignored. Installed once;
+// later calls do nothing.
 void removeOutputsOnSignals();

@@ -37,6 +37,9 @@ const QStringList kPictureSize{"--size", "320x240"};
 struct Contents {
     int whole = 0;
     int older = 0;
+    // Whole pictures under a hidden name: only SIGKILL between the link and
+    // the rename that replaces a picture can leave one.
+    int hiddenWhole = 0;
     QStringList other;
 };
 
@@ -49,12 +52,15 @@ Contents contentsOf(const QString& directory)
         const QString name = entry.fileName();
         QFile file(entry.filePath());
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (!name.startsWith("tesmora-") || !name.endsWith(".png"))
+        const QImage image = QImage::fromData(bytes, "PNG");
+        const bool wholePicture = !image.isNull() && image.width() == 320 && image.height() == 240;
+        if (name.startsWith(".tesmora-") && name.contains(".png.") && wholePicture)
+            ++contents.hiddenWhole;
+        else if (!name.startsWith("tesmora-") || !name.endsWith(".png"))
             contents.other << name;
         else if (bytes == kOlder)
             ++contents.older;
-        else if (const QImage image = QImage::fromData(bytes, "PNG"); !image.isNull() && image.width() == 320 &&
-                                                                      image.height() == 240)
+        else if (wholePicture)
             ++contents.whole;
         else
             contents.other << name + " (" + QString::number(bytes.size()) + " bytes, not a whole picture)";
@@ -283,6 +289,10 @@ TEST_F(RecordFaultTest, ASignalLeavesOnlyWholePictures)
         const Contents after = contentsOf(directory);
         EXPECT_TRUE(after.other.isEmpty()) << after.other.join(", ").toStdString();
         EXPECT_GE(after.whole, 1);
+        // No call replaces a name with a file that has none, so a replaced
+        // picture holds a hidden name for the two calls from its link to its
+        // rename; a SIGKILL there, and only there, leaves it (whole).
+        EXPECT_LE(after.hiddenWhole, signalNumber == SIGKILL ? 1 : 0);
     }
 }
 

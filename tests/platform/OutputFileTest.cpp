@@ -197,6 +197,24 @@ TEST_F(OutputFileTest, ASignalMidWriteLeavesTheOldFileAndNothingElse)
     }
 }
 
+// A signal the process was told to ignore (SIGPIPE, by a shell writing to
+// a pipe, say) stays ignored once outputs are removed on signals.
+TEST_F(OutputFileTest, AnIgnoredSignalStaysIgnored)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_IGN);
+        removeOutputsOnSignals();
+        ::raise(SIGPIPE);
+        ::_exit(98);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 98);
+}
+
 // /dev/shm is a tmpfs like any other, whatever its name says: its files are
 // replaced whole and new ones made there.
 TEST_F(OutputFileTest, FilesUnderDevAreWrittenAsWhatTheyAre)
