@@ -3,10 +3,10 @@
 
 #include "EscapeSampler.h"
 #include "OutputFile.h"
+#include "ShareWork.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 bool writeCounts(const EscapeSampler& sampler, std::uint32_t w, std::uint32_t h, unsigned threads,
@@ -24,12 +24,7 @@ bool writeCounts(const EscapeSampler& sampler, std::uint32_t w, std::uint32_t h,
             for (std::uint32_t k; (k = next.fetch_add(1)) < rows;)
                 sampler.row(first + k, 0, w, band.data() + std::uint64_t{k} * w, nullptr);
         };
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < std::min<unsigned>(threads, rows); ++t)
-            pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool)
-            t.join();
+        shareWork(std::min<unsigned>(threads, rows), work);
         const std::uint64_t words = std::uint64_t{rows} * w;
         for (std::uint64_t i = 0; i < words; ++i)
             for (int b = 0; b < 4; ++b)

@@ -175,12 +175,15 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
         !writeCounts(pixelSampler ? *pixelSampler : *sampler, o.width, o.height, threads, countsFile))
         return cannotWrite(o.counts, countsFile.error());
 
-    const EscapeRows engineRows(julia, kindOf(o.mode), o.width, o.height);
+    // One of the two, never both: the engine's rows keep tables of their own.
+    std::optional<EscapeRows> engineRows;
     std::optional<SampledView> samples;
     if (sampled)
         samples = sampledView(o, std::move(sampler), *julia.colorizer);
-    const RowSource& rows = samples ? static_cast<const RowSource&>(*samples->rows) : engineRows;
-    if (!samples && !engineRows.valid()) {
+    else
+        engineRows.emplace(julia, kindOf(o.mode), o.width, o.height);
+    const RowSource& rows = samples ? static_cast<const RowSource&>(*samples->rows) : *engineRows;
+    if (engineRows && !engineRows->valid()) {
         std::fprintf(stderr, "tesmora-render: not enough memory for a %ux%u image\n", o.width, o.height);
         return 1;
     }

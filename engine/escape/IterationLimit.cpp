@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "IterationLimit.h"
 
+#include "ShareWork.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -52,19 +53,11 @@ std::vector<char> stillBounded(const EscapeSampler& sampler, const std::vector<P
     };
     const std::size_t n = probes.size();
     const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(n / 256, 1, std::max(1u, threads)));
-    std::vector<std::thread> workers;
-    unsigned started = 1;
-    try {
-        for (; started < parts; ++started)
-            workers.emplace_back(part, n * started / parts, n * (started + 1) / parts);
-    } catch (const std::system_error&) {
-        // The parts no thread took are done here: the same answers.
-    }
-    part(0, n / parts);
-    for (unsigned t = started; t < parts; ++t)
-        part(n * t / parts, n * (t + 1) / parts);
-    for (std::thread& w : workers)
-        w.join();
+    std::atomic<unsigned> next{0};
+    shareWork(parts, [&] {
+        for (unsigned t; (t = next.fetch_add(1)) < parts;)
+            part(n * t / parts, n * (t + 1) / parts);
+    });
     return bounded;
 }
 
