@@ -99,6 +99,11 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
 {
     std::string error;
     const unsigned threads = o.threads != 0 ? o.threads : processors();
+    // One line on standard error saying why, and the exit status.
+    const auto failed = [&error](int status) {
+        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
+        return status;
+    };
     const auto say = [](const std::function<void(const std::string&)>& hook, const std::string& line) {
         if (hook)
             hook(line);
@@ -123,29 +128,21 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
     if (takesSamples(o)) {
         // The limit's probes are the first samples: a view they refuse is bad.
         maxIter = iterationLimit(o, nullptr, threads, stderr, error);
-        if (!maxIter) {
-            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-            return 2;
-        }
+        if (!maxIter)
+            return failed(2);
         sampler = samplerOf(o, *maxIter, o.aa, error);
-        if (!sampler) {
-            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-            return 2;
-        }
+        if (!sampler)
+            return failed(2);
     }
     const bool sampled = sampler && drawnFromSamples(o, *sampler);
     if (!sampled) {
         view = resolveView(o, error);
-        if (!view) {
-            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-            return 2;
-        }
+        if (!view)
+            return failed(2);
         if (!view->warning.empty())
             say(hooks.note, view->warning);
-        if (!maxIter && !(maxIter = iterationLimit(o, &view->window, threads, stderr, error))) {
-            std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-            return 1;
-        }
+        if (!maxIter && !(maxIter = iterationLimit(o, &view->window, threads, stderr, error)))
+            return failed(1);
     }
     // Single precision is the engine's own arithmetic, said only beside the
     // counts it gave.
@@ -153,10 +150,8 @@ int renderImage(const RenderOptions& o, const std::string& output, const ImageHo
         say(hooks.arithmetic, sampler->description());
     // The counts are of the image's pixels, whatever the anti-aliasing.
     std::unique_ptr<EscapeSampler> pixelSampler;
-    if (!o.counts.empty() && o.aa != 1 && !(pixelSampler = samplerOf(o, *maxIter, 1, error))) {
-        std::fprintf(stderr, "tesmora-render: %s\n", error.c_str());
-        return 2;
-    }
+    if (!o.counts.empty() && o.aa != 1 && !(pixelSampler = samplerOf(o, *maxIter, 1, error)))
+        return failed(2);
 
     ::srandom(o.seed);
     Julia julia;
