@@ -4,6 +4,7 @@
 #include "EscapeColour.h"
 #include "RowSource.h"
 #include "PngStream.h"
+#include "WorkerThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -159,7 +160,7 @@ StreamOutcome streamBands(const RowSource& rows, const CountColours* colours, Pn
     std::vector<std::thread> threads;
     try {
         for (unsigned t = 0; t < std::max(1u, settings.threads); ++t)
-            threads.emplace_back([&stream] { stream.work(); });
+            threads.push_back(startWorker([&stream] { stream.work(); }));
     } catch (const std::system_error&) {
         // Fewer threads than asked still make the same image.
         if (threads.empty())

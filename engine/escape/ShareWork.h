@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "WorkerThread.h"
+
 // Runs `work` on up to `threads` threads at once, the calling one among
 // them, and returns when every run has. `work` takes its pieces from a
 // counter it shares with the other runs, so a thread the system will not
@@ -16,7 +18,7 @@ void shareWork(unsigned threads, const Work& work)
     std::vector<std::thread> helpers;
     try {
         for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back([&work] { work(); });
+            helpers.push_back(startWorker([&work] { work(); }));
     } catch (const std::system_error&) {
         // Fewer threads, the same pieces.
     }
