@@ -11,14 +11,24 @@ static_assert(kVeilChunk == RasterFrame::kRunLength, "a changed chunk is a chang
 
 }  // namespace
 
-void CpuPicture::reset(int width, int height)
+int CpuPicture::strideFor(int width) { return (std::max(0, width) + kVeilChunk - 1) / kVeilChunk * kVeilChunk; }
+
+void CpuPicture::reset(int width, int height, std::uint32_t* memory)
 {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    stride_ = (width_ + kVeilChunk - 1) / kVeilChunk * kVeilChunk;
+    stride_ = strideFor(width_);
     const std::size_t pixels = static_cast<std::size_t>(stride_) * height_;
     const std::size_t chunks = pixels / kVeilChunk;
-    shown_.assign(pixels, kOpaque);
+    given_ = memory;
+    if (given_) {
+        ownShown_ = {};
+        std::fill_n(given_, pixels, kOpaque);
+        shown_ = given_;
+    } else {
+        ownShown_.assign(pixels, kOpaque);
+        shown_ = ownShown_.data();
+    }
     changedBits_.assign((chunks + 63) / 64, 0);
     litBits_.assign((chunks + 63) / 64, 0);
     changed_.clear();
@@ -37,10 +47,11 @@ void CpuPicture::setVeil(std::uint32_t length)
         // Veiled pixels hold their light apart from what they show: a
         // change of kind begins on black.
         const bool veiled = length != 0;
-        reset(width_, height_);
+        reset(width_, height_, given_);
         if (veiled) {
-            colour_.assign(shown_.size(), 0);
-            drawnAt_.assign(shown_.size(), 0);
+            const std::size_t pixels = static_cast<std::size_t>(stride_) * height_;
+            colour_.assign(pixels, 0);
+            drawnAt_.assign(pixels, 0);
         }
     }
     if (length != 0 && veil_ && veiledOnce_) {
@@ -129,7 +140,7 @@ void CpuPicture::veil(std::uint32_t frame)
         for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
             visit_.push_back(static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits)));
     states_.resize(visit_.size());
-    const VeilInput input{colour_.data(), drawnAt_.data(), shown_.data(), veil_->factors(), veil_->blackAfter(), frame};
+    const VeilInput input{colour_.data(), drawnAt_.data(), shown_, veil_->factors(), veil_->blackAfter(), frame};
     path_->veilChunks(input, visit_.data(), visit_.size(), states_.data());
     for (std::size_t i = 0; i < visit_.size(); ++i) {
         const std::uint32_t chunk = visit_[i];
@@ -151,7 +162,7 @@ std::size_t CpuPicture::litChunks() const
 RasterFrame CpuPicture::frame() const
 {
     RasterFrame frame;
-    frame.pixels = shown_.data();
+    frame.pixels = shown_;
     frame.width = width_;
     frame.height = height_;
     frame.stride = stride_;

@@ -30,7 +30,12 @@
 class CpuPicture {
 public:
     // A black picture of the size, without a veil; everything is changed.
-    void reset(int width, int height);
+    // It lies in `memory` where given (strideFor(width) x height pixels,
+    // valid until the next reset: memory a display reads the picture from),
+    // else in the picture's own.
+    void reset(int width, int height, std::uint32_t* memory = nullptr);
+    // Pixels a row: a whole number of chunks.
+    static int strideFor(int width);
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -81,7 +86,9 @@ private:
     int stride_ = 0;  // a whole number of chunks
     template <class T>
     using Pixels = std::vector<T, HugePageAllocator<T>>;
-    Pixels<std::uint32_t> shown_;
+    Pixels<std::uint32_t> ownShown_;
+    std::uint32_t* shown_ = nullptr;  // ownShown_, or the memory given
+    std::uint32_t* given_ = nullptr;
     Pixels<std::uint32_t> colour_;
     Pixels<std::uint16_t> drawnAt_;
     std::vector<std::uint64_t> litBits_;

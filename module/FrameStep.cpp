@@ -115,7 +115,7 @@ void TesmoraView::memoryFrame(const ViewMapping& mapping)
     if (!_initedGL || picture_.width() != width || picture_.height() != height) {
         // A new size begins a new picture.
         if (picture_.width() != width || picture_.height() != height)
-            picture_.reset(width, height);
+            resetPicture();
         _initedGL = true;
     }
     picture_.setVeil(trailType == 1 ? std::max<std::uint32_t>(trailLength, 1) : 0);
@@ -153,6 +153,12 @@ void TesmoraView::memoryFrame(const ViewMapping& mapping)
     showMarker(trailType == 1 ? std::nullopt : std::optional<MarkerCorner>(marker));
     _glview->showPicture(picture_.frame());
     picture_.clearChanges();
+}
+
+void TesmoraView::resetPicture()
+{
+    const int width = _glview->pixelWidth(), height = _glview->pixelHeight();
+    picture_.reset(width, height, _glview->pictureMemory(width, height, CpuPicture::strideFor(width)));
 }
 
 PlanePoint TesmoraView::parameterFor(std::uint32_t n) const

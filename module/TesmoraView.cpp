@@ -55,7 +55,7 @@ void TesmoraView::clearPicture()
     // The marker comes back with the next frame, where that frame puts it.
     _glview->setOverlay(GLChildSurface::kViewOverlay, QImage(), QPoint());
     if (keepsPicture()) {
-        picture_.reset(_glview->pixelWidth(), _glview->pixelHeight());
+        resetPicture();
         _glview->showPicture(picture_.frame());
         picture_.clearChanges();
         return;

@@ -115,6 +115,8 @@ private:
     bool keepsPicture() const { return _glview->keepsPictureInMemory(); }
     void glFrame(Size size, const ViewMapping& mapping);
     void memoryFrame(const ViewMapping& mapping);
+    // A new black picture of the surface's size, where the display reads it.
+    void resetPicture();
     // The marker over the picture at `corner`, or none.
     void showMarker(const std::optional<MarkerCorner>& corner);
 

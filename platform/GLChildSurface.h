@@ -48,6 +48,17 @@ public:
 
     // The view draws the picture in its own memory; no GL context exists.
     virtual bool keepsPictureInMemory() const { return false; }
+    // Memory the display reads a picture kept in memory from, for one of
+    // width x height pixels, `stride` a row; valid until the next call or
+    // the surface's end. Null where there is none: the view keeps the
+    // picture in memory of its own, and each frame's changes are copied.
+    virtual std::uint32_t* pictureMemory(int width, int height, int stride)
+    {
+        (void)width;
+        (void)height;
+        (void)stride;
+        return nullptr;
+    }
     // A frame of a picture kept in memory; its pixels stay valid until the
     // next one.
     virtual void showPicture(const RasterFrame& frame) { (void)frame; }

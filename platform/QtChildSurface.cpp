@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QtGui/qguiapplication_platform.h>
 #include <QRegion>
 
 #include <GL/gl.h>
@@ -135,8 +136,24 @@ bool QtChildSurface::makeCurrentContext()
     return true;
 }
 
+std::uint32_t* QtChildSurface::pictureMemory(int width, int height, int stride)
+{
+    if (!onX11_ || contextValid_ || sharingRefused_)
+        return nullptr;
+    if (shared_ && shared_->width() == width && shared_->height() == height && shared_->stride() == stride)
+        return shared_->pixels();
+    shared_.reset();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    shared_ = XcbSharedImage::create(x11 ? x11->connection() : nullptr, static_cast<std::uint32_t>(window_->winId()),
+                                     width, height, stride);
+    // A server that cannot share memory with us will not later either.
+    sharingRefused_ = !shared_;
+    return shared_ ? shared_->pixels() : nullptr;
+}
+
 void QtChildSurface::showPicture(const RasterFrame& frame)
 {
+    showingShared_ = shared_ && frame.pixels == shared_->pixels();
     shown_.add(frame);
     schedulePresent();
 }
@@ -180,6 +197,14 @@ void QtChildSurface::present()
         // Shown in full once it can be seen again.
         if (!window_->isExposed())
             shown_.addWhole();
+        return;
+    }
+    if (showingShared_) {
+        const std::vector<PixelRect> rects = shown_.apply(nullptr, 0, false);
+        const QImage* overlays[] = {&shown_.overlay(ShownImage::kViewOverlay), &shown_.overlay(ShownImage::kHostOverlay)};
+        const QPoint corners[] = {shown_.overlayCorner(ShownImage::kViewOverlay),
+                                  shown_.overlayCorner(ShownImage::kHostOverlay)};
+        shared_->show(rects, overlays, corners);
         return;
     }
     bool fresh = false;

@@ -4,6 +4,7 @@
 #include "GLChildSurface.h"
 #include "PictureFramebuffer.h"
 #include "ShownImage.h"
+#include "XcbSharedImage.h"
 
 #include <QBackingStore>
 #include <QOffscreenSurface>
@@ -21,7 +22,9 @@
 // The picture is kept in the view's memory, or, with the GL, in a
 // framebuffer object read back into memory after each frame; either way
 // only the pixels that changed are copied into the backing store, and only
-// the rectangles around them flushed (ShownImage).
+// the rectangles around them flushed (ShownImage). On X11 a picture kept in
+// memory lies in memory shared with the server (XcbSharedImage), and
+// nothing is copied.
 //
 // On X11 a frame is shown as soon as it is drawn. On Wayland it is shown at
 // the compositor's next frame callback, which Qt delivers as an update
@@ -37,6 +40,7 @@ public:
     int pixelHeight() const override;
     double pixelRatio() const override { return window_->devicePixelRatio(); }
     bool keepsPictureInMemory() const override { return !contextValid_; }
+    std::uint32_t* pictureMemory(int width, int height, int stride) override;
     void showPicture(const RasterFrame& frame) override;
     bool makeCurrentContext() override;
     void frameFlushed() override;
@@ -48,6 +52,8 @@ public:
     QWindow* window() const { return window_.get(); }
     // False when the GL was asked for and could not be had.
     bool canDraw() const { return canDraw_; }
+    // Whether the last frame was shown from memory shared with the X server.
+    bool showsSharedPicture() const { return showingShared_; }
     // What the GL calls itself; empty when the picture is in memory.
     const std::string& glRenderer() const { return glRenderer_; }
 
@@ -73,4 +79,8 @@ private:
     bool onX11_ = false;
     std::string glRenderer_;
     ShownImage shown_;
+    // On X11 the picture kept in memory lies where the server reads it.
+    std::unique_ptr<XcbSharedImage> shared_;
+    bool sharingRefused_ = false;
+    bool showingShared_ = false;
 };

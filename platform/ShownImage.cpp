@@ -93,7 +93,8 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
         return rects;
     const bool everything = whole_ || fresh;
     if (everything) {
-        copyRect(PixelRect{0, 0, width_, height_}, target, stride);
+        if (target)
+            copyRect(PixelRect{0, 0, width_, height_}, target, stride);
         rects.push_back(PixelRect{0, 0, width_, height_});
         for (const std::uint32_t run : runs_)
             runSeen_[run / 64] = 0;
@@ -114,12 +115,13 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
                                    static_cast<std::ptrdiff_t>(run - at * runsPerRow) * RasterFrame::kRunLength * 4,
                                1);
         };
-        for (std::size_t i = 0; i < std::min(kAhead, runs_.size()); ++i)
+        const std::size_t ahead = target ? kAhead : 0;
+        for (std::size_t i = 0; i < std::min(ahead, runs_.size()); ++i)
             prefetch(runs_[i]);
         for (std::size_t i = 0; i < runs_.size(); ++i) {
             const std::uint32_t run = runs_[i];
-            if (i + kAhead < runs_.size())
-                prefetch(runs_[i + kAhead]);
+            if (ahead && i + ahead < runs_.size())
+                prefetch(runs_[i + ahead]);
             runSeen_[run / 64] = 0;
             if (run < rowFirst || run >= rowFirst + runsPerRow) {
                 if (run >= rowFirst + runsPerRow && run < rowFirst + 2 * runsPerRow) {
@@ -133,14 +135,16 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
             const int x = static_cast<int>(run - rowFirst) * RasterFrame::kRunLength;
             if (x >= width_ || row >= height_)
                 continue;
-            std::uint8_t* to = target + row * stride + static_cast<std::ptrdiff_t>(x) * 4;
-            const std::uint32_t* from = pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x;
-            // A fading frame copies some 35 000 runs: a whole one is a copy
-            // of known size, a few instructions instead of a call.
-            if (x + RasterFrame::kRunLength <= width_)
-                std::memcpy(to, from, RasterFrame::kRunLength * 4);
-            else
-                std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
+            if (target) {
+                std::uint8_t* to = target + row * stride + static_cast<std::ptrdiff_t>(x) * 4;
+                const std::uint32_t* from = pixels_ + static_cast<std::ptrdiff_t>(row) * stride_ + x;
+                // A fading frame copies some 35 000 runs: a whole one is a
+                // copy of known size, a few instructions instead of a call.
+                if (x + RasterFrame::kRunLength <= width_)
+                    std::memcpy(to, from, RasterFrame::kRunLength * 4);
+                else
+                    std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
+            }
             tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_ + x / sending_.tileWidth] = 1;
         }
         runs_.clear();
@@ -148,12 +152,14 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
         // Where an overlay stood, the picture shows again.
         for (const PixelRect& r : shownOverlays_)
             if (r.width > 0) {
-                copyRect(r, target, stride);
+                if (target)
+                    copyRect(r, target, stride);
                 rects.push_back(r);
             }
     }
     for (int slot = 0; slot < kOverlays; ++slot) {
-        drawOverlay(overlays_[slot], target, stride);
+        if (target)
+            drawOverlay(overlays_[slot], target, stride);
         shownOverlays_[slot] = clipped(overlays_[slot]);
         if (shownOverlays_[slot].width > 0 && !everything)
             rects.push_back(shownOverlays_[slot]);

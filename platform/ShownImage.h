@@ -62,9 +62,15 @@ public:
 
     // Copies what changed since the last apply() into `target` (the
     // display's image, of the picture's size, 32 bits a pixel, `stride`
-    // bytes a row): all of it when `fresh` (its content is unknown). The
-    // rectangles to send, top-left origin.
+    // bytes a row), the overlays over it: all of it when `fresh` (its
+    // content is unknown). The rectangles to send, top-left origin.
+    //
+    // With no target the display reads the picture itself: nothing is
+    // copied, the rectangles are those of the picture to send again, and
+    // the overlays (overlay()) are to be sent over them.
     std::vector<PixelRect> apply(std::uint8_t* target, std::ptrdiff_t stride, bool fresh);
+    const QImage& overlay(Overlay slot) const { return overlays_[slot].image; }
+    QPoint overlayCorner(Overlay slot) const { return overlays_[slot].at; }
 
     int width() const { return width_; }
     int height() const { return height_; }

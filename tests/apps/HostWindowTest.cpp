@@ -159,6 +159,8 @@ TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
         auto& slot = host.addView(nullptr, QSize(800, 600), false);
         ASSERT_NO_FATAL_FAILURE(showAndWait(slot));
         ASSERT_NE(slot.view->cpuPicture(), nullptr) << "llvmpipe keeps the picture in memory";
+        const auto* surface = dynamic_cast<const QtChildSurface*>(slot.view->_glview);
+        ASSERT_NE(surface, nullptr);
 
         auto expectShown = [&](const char* when) {
             SCOPED_TRACE(when);
@@ -188,6 +190,7 @@ TEST_F(HostWindowTest, TheScreenShowsThePictureTheFramesDrew)
         for (int i = 0; i < 30; ++i)
             host.stepAll();
         expectShown("after 30 frames");
+        EXPECT_TRUE(surface->showsSharedPicture()) << "Xvfb reads the picture from the memory it is drawn in";
         slot.window->resize(900, 500);
         ASSERT_TRUE(QTest::qWaitFor([&] { return slot.view->bounds().size.width == 900.0f; }, 10000));
         for (int i = 0; i < 10; ++i)
