@@ -2,6 +2,7 @@
 #include "XcbSharedImage.h"
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <xcb/shm.h>
@@ -40,6 +41,13 @@ bool takesOurPixels(xcb_connection_t* connection, std::uint32_t window)
 
 bool sharesMemoryByFd(xcb_connection_t* connection)
 {
+    // A descriptor passes only over a local socket: xcb closes a connection
+    // on which it cannot send one, and the program with it.
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_UNIX)
+        return false;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
     if (!shm || !shm->present)
         return false;
