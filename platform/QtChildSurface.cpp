@@ -154,7 +154,7 @@ std::uint32_t* QtChildSurface::pictureMemory(int width, int height, int stride)
 void QtChildSurface::showPicture(const RasterFrame& frame)
 {
     showingShared_ = shared_ && frame.pixels == shared_->pixels();
-    shown_.add(frame);
+    shown_.add(frame, !showingShared_);
     schedulePresent();
 }
 

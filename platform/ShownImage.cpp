@@ -16,7 +16,7 @@ PixelRect boundingBox(const PixelRect& a, const PixelRect& b)
 
 }  // namespace
 
-void ShownImage::add(const RasterFrame& frame)
+void ShownImage::add(const RasterFrame& frame, bool copied)
 {
     if (frame.width != width_ || frame.height != height_ || frame.stride != stride_) {
         width_ = frame.width;
@@ -40,6 +40,10 @@ void ShownImage::add(const RasterFrame& frame)
         runs_.clear();
         return;
     }
+    if (!copied) {
+        markTiles(frame.changedRuns);
+        return;
+    }
     for (const std::uint32_t run : frame.changedRuns) {
         std::uint64_t& word = runSeen_[run / 64];
         const std::uint64_t bit = std::uint64_t{1} << (run % 64);
@@ -47,6 +51,25 @@ void ShownImage::add(const RasterFrame& frame)
             continue;
         word |= bit;
         runs_.push_back(run);
+    }
+}
+
+void ShownImage::markTiles(std::span<const std::uint32_t> runs)
+{
+    const auto runsPerRow = static_cast<std::uint32_t>(stride_ / RasterFrame::kRunLength);
+    // In order, mostly: the row is followed rather than divided out.
+    std::uint32_t rowFirst = 0;
+    int row = 0;
+    for (const std::uint32_t run : runs) {
+        if (run < rowFirst || run >= rowFirst + runsPerRow) {
+            row = static_cast<int>(run / runsPerRow);
+            rowFirst = static_cast<std::uint32_t>(row) * runsPerRow;
+        }
+        const int x = static_cast<int>(run - rowFirst) * RasterFrame::kRunLength;
+        if (x < width_ && row < height_) {
+            tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_ + x / sending_.tileWidth] = 1;
+            tilesMarked_ = true;
+        }
     }
 }
 
@@ -95,6 +118,8 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
     if (everything) {
         if (target)
             copyRect(PixelRect{0, 0, width_, height_}, target, stride);
+        std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+        tilesMarked_ = false;
         rects.push_back(PixelRect{0, 0, width_, height_});
         for (const std::uint32_t run : runs_)
             runSeen_[run / 64] = 0;
@@ -170,6 +195,7 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
 
 std::vector<PixelRect> ShownImage::rectsOfTiles()
 {
+    tilesMarked_ = false;
     const int tileWidth = sending_.tileWidth, tileHeight = sending_.tileHeight;
     const long long tileArea = static_cast<long long>(tileWidth) * tileHeight;
     std::vector<PixelRect> rects;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <cstdint>
 #include <vector>
 
@@ -51,14 +52,18 @@ public:
     explicit ShownImage(Sending sending = kFewPixels) : sending_(sending) {}
 
     // Takes a frame's changes; its pixels must stay valid until apply().
-    void add(const RasterFrame& frame);
+    // Where the display reads the picture itself (apply() without a
+    // target) nothing is copied, and only the tiles the changes fall in are
+    // kept: a fading frame changes some 35 000 runs, and the list of them
+    // the copy needs was a tenth of such a frame's time.
+    void add(const RasterFrame& frame, bool copied = true);
     // The image of `slot` with its top-left corner at `at` (device pixels,
     // top-left origin), shown from the next apply(); a null image takes it
     // away.
     void setOverlay(Overlay slot, QImage image, QPoint at);
     // Shows everything again at the next apply() (the display lost it).
     void addWhole() { whole_ = true; }
-    bool pending() const { return whole_ || !runs_.empty() || overlaysMoved_; }
+    bool pending() const { return whole_ || !runs_.empty() || tilesMarked_ || overlaysMoved_; }
 
     // Copies what changed since the last apply() into `target` (the
     // display's image, of the picture's size, 32 bits a pixel, `stride`
@@ -84,6 +89,7 @@ private:
     void drawOverlay(const Placed& overlay, std::uint8_t* target, std::ptrdiff_t stride) const;
     PixelRect clipped(const Placed& overlay) const;
     std::vector<PixelRect> rectsOfTiles();
+    void markTiles(std::span<const std::uint32_t> runs);
     // The spans of neighbouring rows joined while that adds fewer pixels
     // than a request is worth.
     std::vector<PixelRect> joinedRows(const std::vector<PixelRect>& spans) const;
@@ -100,6 +106,7 @@ private:
     std::vector<std::uint32_t> runs_;
     std::vector<std::uint64_t> runSeen_;
     std::vector<std::uint8_t> tiles_;
+    bool tilesMarked_ = false;
     std::array<Placed, kOverlays> overlays_;
     std::array<PixelRect, kOverlays> shownOverlays_{};
     bool overlaysMoved_ = false;

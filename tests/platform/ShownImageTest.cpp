@@ -3,24 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 namespace {
 
 // A picture of odd size (rows padded to whole runs) that random frames
 // change here and there, with overlays that come, move and go: after each
 // apply the display's image is the picture with the overlays over it, and
-// every pixel that changed on the display lies in a rectangle sent.
-class ShownImageSendingTest : public ::testing::TestWithParam<ShownImage::Sending> {};
+// every pixel that changed on the display lies in a rectangle sent. The
+// display keeps an image of its own that apply() writes, or reads the
+// picture itself: then it copies the rectangles sent from the picture and
+// draws the overlays over them, as an X server sharing the picture does.
+class ShownImageSendingTest : public ::testing::TestWithParam<std::tuple<ShownImage::Sending, bool>> {};
 
 TEST_P(ShownImageSendingTest, TheDisplayFollowsThePictureThroughTheRectanglesSent)
 {
+    const bool inPlace = std::get<1>(GetParam());
     constexpr int kWidth = 203, kHeight = 77, kStride = 208;
     std::mt19937 random(5);
     std::vector<std::uint32_t> picture(std::size_t(kStride) * kHeight, 0xff000000u);
     std::vector<std::uint32_t> display(std::size_t(kWidth) * kHeight, 0xff123456u);
     const std::ptrdiff_t displayStride = kWidth * 4;
-    ShownImage shown(GetParam());
+    ShownImage shown(std::get<0>(GetParam()));
     QImage marker(5, 5, QImage::Format_RGB32);
     marker.fill(Qt::white);
     QImage box(30, 12, QImage::Format_ARGB32);
@@ -36,7 +42,7 @@ TEST_P(ShownImageSendingTest, TheDisplayFollowsThePictureThroughTheRectanglesSen
             changed.push_back(std::uint32_t((row * kStride + x) / RasterFrame::kRunLength));
         }
         RasterFrame f{picture.data(), kWidth, kHeight, kStride, frame == 0, changed};
-        shown.add(f);
+        shown.add(f, !inPlace);
         const QPoint markerAt(int(random() % (kWidth + 10)) - 5, int(random() % (kHeight + 10)) - 5);
         if (frame % 7 == 3)
             shown.setOverlay(ShownImage::kViewOverlay, QImage(), QPoint());
@@ -46,11 +52,26 @@ TEST_P(ShownImageSendingTest, TheDisplayFollowsThePictureThroughTheRectanglesSen
             shown.setOverlay(ShownImage::kHostOverlay, box, QPoint(4, kHeight - 16));
 
         const std::vector<std::uint32_t> before = display;
-        const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), displayStride, frame == 0);
+        const auto rects = inPlace ? shown.apply(nullptr, 0, false)
+                                   : shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), displayStride,
+                                                 frame == 0);
+        if (inPlace) {
+            for (const PixelRect& r : rects)
+                for (int y = r.y; y < r.y + r.height; ++y)
+                    for (int x = r.x; x < r.x + r.width; ++x)
+                        display[std::size_t(y) * kWidth + x] = picture[std::size_t(y) * kStride + x];
+            for (const auto slot : {ShownImage::kViewOverlay, ShownImage::kHostOverlay}) {
+                const QImage& image = shown.overlay(slot);
+                const QPoint at = shown.overlayCorner(slot);
+                for (int y = std::max(0, at.y()); y < std::min(kHeight, at.y() + image.height()); ++y)
+                    for (int x = std::max(0, at.x()); x < std::min(kWidth, at.x() + image.width()); ++x)
+                        display[std::size_t(y) * kWidth + x] = image.pixel(x - at.x(), y - at.y());
+            }
+        }
         // At most two spans a row of tiles (a row of 7 tiles holds one gap
         // worth a request of its own), the overlays and where they stood.
         EXPECT_LE(rects.size(), 2u * 10 + 4);
-        if (GetParam().joinRows) {
+        if (std::get<0>(GetParam()).joinRows) {
             EXPECT_LE(rects.size(), 8u);
         }
         for (int y = 0; y < kHeight; ++y)
@@ -76,7 +97,8 @@ TEST_P(ShownImageSendingTest, TheDisplayFollowsThePictureThroughTheRectanglesSen
 }
 
 INSTANTIATE_TEST_SUITE_P(Sendings, ShownImageSendingTest,
-                         ::testing::Values(ShownImage::kFewPixels, ShownImage::kFewRectangles));
+                         ::testing::Combine(::testing::Values(ShownImage::kFewPixels, ShownImage::kFewRectangles),
+                                            ::testing::Bool()));
 
 // Changes spread over a screen go out, where rectangles cost, in a few
 // large ones, not one a row of tiles.
@@ -128,17 +150,22 @@ TEST(ShownImageTest, ChangesGoOutAsSpansOfTilesAlongTheirRows)
     };
     std::vector<std::uint32_t> picture(std::size_t(kWidth) * kHeight, 0xff000000u);
     std::vector<std::uint32_t> display(picture.size());
+    // The same whether the display keeps an image of its own or reads the
+    // picture itself.
+    for (const bool inPlace : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(inPlace ? "in place" : "copied");
         ShownImage shown(kSending);
-        shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}});
-        shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
+        shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, true, {}}, !inPlace);
+        shown.apply(inPlace ? nullptr : reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, true);
         std::vector<std::uint32_t> changed;
         for (const auto& [x, y] : c.changes)
             changed.push_back(std::uint32_t((y * kWidth + x) / RasterFrame::kRunLength));
-        shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, changed});
+        shown.add(RasterFrame{picture.data(), kWidth, kHeight, kWidth, false, changed}, !inPlace);
         EXPECT_EQ(shown.pending(), !c.changes.empty());
-        const auto rects = shown.apply(reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false);
+        const auto rects =
+            shown.apply(inPlace ? nullptr : reinterpret_cast<std::uint8_t*>(display.data()), kWidth * 4, false);
         ASSERT_EQ(rects.size(), c.sent.size());
         for (std::size_t i = 0; i < rects.size(); ++i) {
             EXPECT_EQ(rects[i].x, c.sent[i].x) << i;
