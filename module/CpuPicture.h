@@ -29,6 +29,13 @@
 // the view draws; the picture is stored top row first, as displays take it.
 class CpuPicture {
 public:
+    CpuPicture() = default;
+    // Moved, the pixels go along; a copy would show the other's.
+    CpuPicture(CpuPicture&&) = default;
+    CpuPicture& operator=(CpuPicture&&) = default;
+    CpuPicture(const CpuPicture&) = delete;
+    CpuPicture& operator=(const CpuPicture&) = delete;
+
     // A black picture of the size, without a veil; everything is changed.
     // It lies in `memory` where given (strideFor(width) x height pixels,
     // valid until the next reset: memory a display reads the picture from),
