@@ -86,7 +86,7 @@ public:
     // callback). A host draws the next frame only once this is true: a
     // frame drawn before would never be seen, and a compositor that stops
     // asking (a hidden window) stops the frames.
-    virtual bool readyForFrame() const { return true; }
+    virtual bool readyForFrame() { return true; }
 };
 
 using GLSurfaceFactory = std::function<std::unique_ptr<GLChildSurface>(const GLPixelFormat&)>;

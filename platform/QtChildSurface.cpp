@@ -153,9 +153,45 @@ std::uint32_t* QtChildSurface::pictureMemory(int width, int height, int stride)
 
 void QtChildSurface::showPicture(const RasterFrame& frame)
 {
+    if (usesPresenter()) {
+        presenter_->add(frame);
+        schedulePresent();
+        return;
+    }
     showingShared_ = shared_ && frame.pixels == shared_->pixels();
     shown_.add(frame, !showingShared_);
     schedulePresent();
+}
+
+bool QtChildSurface::usesPresenter()
+{
+    if (presenter_)
+        return true;
+    // A window with decorations stays with Qt's backing store, which draws
+    // them. A fullscreen one is known as such once the compositor has said
+    // so, some frames after it first shows.
+    if (presenterRefused_ || onX11_ || contextValid_ || !window_->isExposed() ||
+        !window_->windowStates().testFlag(Qt::WindowFullScreen))
+        return false;
+    presenter_ = WaylandPresenter::create(window_.get());
+    presenterRefused_ = !presenter_;
+    if (presenter_)
+        for (const ShownImage::Overlay slot : {ShownImage::kViewOverlay, ShownImage::kHostOverlay})
+            presenter_->setOverlay(slot, shown_.overlay(slot), shown_.overlayCorner(slot));
+    return presenter_ != nullptr;
+}
+
+void QtChildSurface::presentOwnBuffers()
+{
+    if (presenter_->canShow() && presenter_->show())
+        presentPending_ = false;
+}
+
+bool QtChildSurface::readyForFrame()
+{
+    if (presenter_ && presentPending_)
+        presentOwnBuffers();
+    return !presentPending_;
 }
 
 void QtChildSurface::frameFlushed()
@@ -168,12 +204,16 @@ void QtChildSurface::frameFlushed()
 
 void QtChildSurface::setOverlay(Overlay slot, QImage image, QPoint at)
 {
-    shown_.setOverlay(slot == kViewOverlay ? ShownImage::kViewOverlay : ShownImage::kHostOverlay, std::move(image),
-                      at);
+    const ShownImage::Overlay shownSlot = slot == kViewOverlay ? ShownImage::kViewOverlay : ShownImage::kHostOverlay;
+    if (presenter_)
+        presenter_->setOverlay(shownSlot, image, at);
+    shown_.setOverlay(shownSlot, std::move(image), at);
 }
 
 void QtChildSurface::showAllAgain()
 {
+    if (presenter_)
+        presenter_->addWhole();
     shown_.addWhole();
     schedulePresent();
 }
@@ -184,6 +224,13 @@ void QtChildSurface::schedulePresent()
         present();
         return;
     }
+    if (presenter_) {
+        // Shown at once when the compositor has asked for a frame and a
+        // buffer is free; else when the host next asks readyForFrame().
+        presentPending_ = true;
+        presentOwnBuffers();
+        return;
+    }
     if (!presentPending_) {
         presentPending_ = true;
         window_->requestUpdate();
@@ -192,6 +239,11 @@ void QtChildSurface::schedulePresent()
 
 void QtChildSurface::present()
 {
+    if (presenter_) {
+        if (presentPending_)
+            presentOwnBuffers();
+        return;
+    }
     presentPending_ = false;
     if (!window_->isExposed() || !shown_.pending()) {
         // Shown in full once it can be seen again.

@@ -4,6 +4,7 @@
 #include "GLChildSurface.h"
 #include "PictureFramebuffer.h"
 #include "ShownImage.h"
+#include "WaylandPresenter.h"
 #include "XcbSharedImage.h"
 
 #include <QBackingStore>
@@ -24,7 +25,8 @@
 // only the pixels that changed are copied into the backing store, and only
 // the rectangles around them flushed (ShownImage). On X11 a picture kept in
 // memory lies in memory shared with the server (XcbSharedImage), and
-// nothing is copied.
+// nothing is copied; on Wayland a fullscreen one goes through buffers of
+// our own (WaylandPresenter), each copied only what it missed.
 //
 // On X11 a frame is shown as soon as it is drawn. On Wayland it is shown at
 // the compositor's next frame callback, which Qt delivers as an update
@@ -46,12 +48,14 @@ public:
     void frameFlushed() override;
     void setOverlay(Overlay slot, QImage image, QPoint at) override;
     void showAllAgain() override;
-    bool readyForFrame() const override { return !presentPending_; }
+    bool readyForFrame() override;
 
     // The host shows it, listens to its events and reads its geometry.
     QWindow* window() const { return window_.get(); }
     // False when the GL was asked for and could not be had.
     bool canDraw() const { return canDraw_; }
+    // Whether frames go through the surface's own Wayland buffers.
+    bool showsThroughOwnBuffers() const { return presenter_ != nullptr; }
     // Whether the last frame was shown from memory shared with the X server.
     bool showsSharedPicture() const { return showingShared_; }
     // What the GL calls itself; empty when the picture is in memory.
@@ -83,4 +87,10 @@ private:
     std::unique_ptr<XcbSharedImage> shared_;
     bool sharingRefused_ = false;
     bool showingShared_ = false;
+    // On Wayland a fullscreen picture kept in memory goes through buffers
+    // of our own.
+    bool usesPresenter();
+    void presentOwnBuffers();
+    std::unique_ptr<WaylandPresenter> presenter_;
+    bool presenterRefused_ = false;
 };

@@ -2,7 +2,8 @@
 // A known picture in a fullscreen QtChildSurface, for WaylandHostTest to
 // compare with what the compositor shows. The picture is kept in memory: it
 // fills it with random pixels and shows them; then it changes the pixels of
-// a rectangle only, says so, and shows that; then it writes the picture (on
+// a rectangle only, says so, and shows that, then a corner of 16 x 16
+// pixels; then it writes the picture (on
 // standard output: a PNG, after a line with its length in bytes) and waits
 // to be ended. On screen must be the picture as written, alpha ignored.
 //
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
             surface.setFrameSize(Size{static_cast<float>(size.width()), static_cast<float>(size.height())});
             step = 0;
         }
-        if (step > 2)
+        if (step > 3)
             return;
         if (picture.width != size.width() || picture.height != size.height()) {
             picture.width = size.width();
@@ -104,11 +105,24 @@ int main(int argc, char** argv)
             drawRandom(picture, rx, ry, rw, rh, 2);
             surface.showPicture(picture.frame(false));
             break;
-        case 2: {
+        case 2:
+            // Elsewhere: a surface that shows frames through more than one
+            // buffer must bring the one it uses next up to date with both.
+            drawRandom(picture, 0, 0, 16, 16, 3);
+            surface.showPicture(picture.frame(false));
+            break;
+        case 3: {
             // Shown at first at a size of its own, the window is made
             // fullscreen once the compositor has a picture of it.
             if (size != window->screen()->size()) {
                 step = 0;
+                return;
+            }
+            // Fullscreen, it has no decorations for Qt to draw, and the
+            // surface shows it through buffers of its own.
+            if (!surface.showsThroughOwnBuffers()) {
+                std::fprintf(stderr, "WaylandPictureProbe: the fullscreen picture is not in the surface's own buffers\n");
+                app.exit(1);
                 return;
             }
             QImage image(size, QImage::Format_ARGB32);
