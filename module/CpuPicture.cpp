@@ -135,20 +135,29 @@ void CpuPicture::veil(std::uint32_t frame)
         return;
     veiledOnce_ = true;
     lastVeiled_ = frame;
-    visit_.clear();
+    // Some 35 000 chunks a frame at 1920x1080: listed and sifted without a
+    // check of capacity or of having been listed before on the way.
+    visit_.resize(litChunks());
+    std::size_t listed = 0;
     for (std::size_t word = 0; word < litBits_.size(); ++word)
         for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
-            visit_.push_back(static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits)));
+            visit_[listed++] = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
     states_.resize(visit_.size());
     const VeilInput input{colour_.data(), drawnAt_.data(), shown_, veil_->factors(), veil_->blackAfter(), frame};
     path_->veilChunks(input, visit_.data(), visit_.size(), states_.data());
+    // Each chunk is visited once, and drawing under a veil marks none as
+    // changed: the changed ones go on the list as they are, in order.
+    const std::size_t before = changed_.size();
+    changed_.resize(before + visit_.size());
+    std::uint32_t* changed = changed_.data() + before;
     for (std::size_t i = 0; i < visit_.size(); ++i) {
         const std::uint32_t chunk = visit_[i];
-        if (states_[i] & kChunkChanged)
-            markChanged(chunk);
+        *changed = chunk;
+        changed += (states_[i] & kChunkChanged) != 0;
         if (!(states_[i] & kChunkLit))
             litBits_[chunk / 64] &= ~(std::uint64_t{1} << (chunk % 64));
     }
+    changed_.resize(static_cast<std::size_t>(changed - changed_.data()));
 }
 
 std::size_t CpuPicture::litChunks() const
@@ -173,8 +182,10 @@ RasterFrame CpuPicture::frame() const
 
 void CpuPicture::clearChanges()
 {
-    for (const std::uint32_t chunk : changed_)
-        changedBits_[chunk / 64] = 0;
+    // Under a veil no chunk has its bit set (veil() lists them apart).
+    if (!veil_)
+        for (const std::uint32_t chunk : changed_)
+            changedBits_[chunk / 64] = 0;
     changed_.clear();
     whole_ = false;
 }

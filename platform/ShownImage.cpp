@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -29,6 +30,10 @@ void ShownImage::add(const RasterFrame& frame, bool copied)
         tileColumns_ = (width_ + sending_.tileWidth - 1) / sending_.tileWidth;
         tileRows_ = (height_ + sending_.tileHeight - 1) / sending_.tileHeight;
         tiles_.assign(static_cast<std::size_t>(tileColumns_) * tileRows_, 0);
+        // The tile of each run a row shows.
+        tileOfRun_.resize(static_cast<std::size_t>((width_ + RasterFrame::kRunLength - 1) / RasterFrame::kRunLength));
+        for (std::size_t run = 0; run < tileOfRun_.size(); ++run)
+            tileOfRun_[run] = static_cast<std::uint16_t>(run * RasterFrame::kRunLength / sending_.tileWidth);
     }
     pixels_ = frame.pixels;
     if (frame.whole)
@@ -57,17 +62,22 @@ void ShownImage::add(const RasterFrame& frame, bool copied)
 void ShownImage::markTiles(std::span<const std::uint32_t> runs)
 {
     const auto runsPerRow = static_cast<std::uint32_t>(stride_ / RasterFrame::kRunLength);
-    // In order, mostly: the row is followed rather than divided out.
-    std::uint32_t rowFirst = 0;
-    int row = 0;
+    // In order, mostly: the row is followed rather than divided out, and a
+    // run's tile looked up, not divided out either (some 35 000 runs a
+    // fading frame).
+    if (tileOfRun_.empty() || runsPerRow == 0)
+        return;
+    std::uint32_t rowFirst = std::numeric_limits<std::uint32_t>::max();
+    std::uint8_t* tiles = nullptr;
     for (const std::uint32_t run : runs) {
         if (run < rowFirst || run >= rowFirst + runsPerRow) {
-            row = static_cast<int>(run / runsPerRow);
-            rowFirst = static_cast<std::uint32_t>(row) * runsPerRow;
+            const std::uint32_t row = run / runsPerRow;
+            rowFirst = row * runsPerRow;
+            tiles = row < static_cast<std::uint32_t>(height_) ? tileRowOf(static_cast<int>(row)) : nullptr;
         }
-        const int x = static_cast<int>(run - rowFirst) * RasterFrame::kRunLength;
-        if (x < width_ && row < height_) {
-            tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_ + x / sending_.tileWidth] = 1;
+        const std::uint32_t column = run - rowFirst;
+        if (tiles && column < tileOfRun_.size()) {
+            tiles[tileOfRun_[column]] = 1;
             tilesMarked_ = true;
         }
     }
@@ -140,6 +150,8 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
                                    static_cast<std::ptrdiff_t>(run - at * runsPerRow) * RasterFrame::kRunLength * 4,
                                1);
         };
+        int tilesRow = -1;
+        std::uint8_t* rowTiles = nullptr;
         const std::size_t ahead = target ? kAhead : 0;
         for (std::size_t i = 0; i < std::min(ahead, runs_.size()); ++i)
             prefetch(runs_[i]);
@@ -170,7 +182,11 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
                 else
                     std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
             }
-            tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_ + x / sending_.tileWidth] = 1;
+            if (row != tilesRow) {
+                tilesRow = row;
+                rowTiles = tileRowOf(row);
+            }
+            rowTiles[tileOfRun_[run - rowFirst]] = 1;
         }
         runs_.clear();
         rects = rectsOfTiles();

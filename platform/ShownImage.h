@@ -90,6 +90,7 @@ private:
     PixelRect clipped(const Placed& overlay) const;
     std::vector<PixelRect> rectsOfTiles();
     void markTiles(std::span<const std::uint32_t> runs);
+    std::uint8_t* tileRowOf(int row) { return &tiles_[static_cast<std::size_t>(row / sending_.tileHeight) * tileColumns_]; }
     // The spans of neighbouring rows joined while that adds fewer pixels
     // than a request is worth.
     std::vector<PixelRect> joinedRows(const std::vector<PixelRect>& spans) const;
@@ -107,6 +108,7 @@ private:
     std::vector<std::uint64_t> runSeen_;
     std::vector<std::uint8_t> tiles_;
     bool tilesMarked_ = false;
+    std::vector<std::uint16_t> tileOfRun_;
     std::array<Placed, kOverlays> overlays_;
     std::array<PixelRect, kOverlays> shownOverlays_{};
     bool overlaysMoved_ = false;
