@@ -45,10 +45,9 @@ void ShownImage::add(const RasterFrame& frame, bool copied)
         runs_.clear();
         return;
     }
-    if (!copied) {
-        markTiles(frame.changedRuns);
+    markTiles(frame.changedRuns);
+    if (!copied)
         return;
-    }
     for (const std::uint32_t run : frame.changedRuns) {
         std::uint64_t& word = runSeen_[run / 64];
         const std::uint64_t bit = std::uint64_t{1} << (run % 64);
@@ -150,8 +149,6 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
                                    static_cast<std::ptrdiff_t>(run - at * runsPerRow) * RasterFrame::kRunLength * 4,
                                1);
         };
-        int tilesRow = -1;
-        std::uint8_t* rowTiles = nullptr;
         const std::size_t ahead = target ? kAhead : 0;
         for (std::size_t i = 0; i < std::min(ahead, runs_.size()); ++i)
             prefetch(runs_[i]);
@@ -182,11 +179,6 @@ std::vector<PixelRect> ShownImage::apply(std::uint8_t* target, std::ptrdiff_t st
                 else
                     std::memcpy(to, from, static_cast<std::size_t>(width_ - x) * 4);
             }
-            if (row != tilesRow) {
-                tilesRow = row;
-                rowTiles = tileRowOf(row);
-            }
-            rowTiles[tileOfRun_[run - rowFirst]] = 1;
         }
         runs_.clear();
         rects = rectsOfTiles();

@@ -160,18 +160,9 @@ void WaylandPresenter::setOverlay(ShownImage::Overlay slot, const QImage& image,
 
 void WaylandPresenter::addWhole()
 {
-    last_.whole = true;
     for (auto& buffer : buffers_)
         if (buffer)
             buffer->shown.addWhole();
-}
-
-bool WaylandPresenter::pending() const
-{
-    for (const auto& buffer : buffers_)
-        if (buffer && buffer->shown.pending())
-            return true;
-    return !buffers_[0] && last_.pixels;
 }
 
 bool WaylandPresenter::canShow()

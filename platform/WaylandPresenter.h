@@ -45,7 +45,6 @@ public:
     void add(const RasterFrame& frame);
     void setOverlay(ShownImage::Overlay slot, const QImage& image, QPoint at);
     void addWhole();
-    bool pending() const;
 
     // Whether the compositor can take a frame now: it has asked for one
     // since the last, and a buffer is free. Takes the compositor's news.
