@@ -60,6 +60,7 @@ void BM_MemoryFrame(benchmark::State& state)
     std::uint32_t frame = 0;
     double points = 0, draw = 0, veil = 0, show = 0, sentPixels = 0, sentRects = 0;
     std::size_t lit = 0;
+    double squareCount = 0;
     std::vector<PixelRect> squares;
     std::vector<std::uint64_t> elsewhere(state.range(3) ? (16u << 20) / 8 : 0);
     std::uint64_t stir = 0;
@@ -79,6 +80,7 @@ void BM_MemoryFrame(benchmark::State& state)
             for (const PixelPoint& p : points)
                 squares.push_back(PixelRect{p.column - 1, p.row - 1, 2, 2});
             picture.fill(squares, level, frame);
+            squareCount += squares.size();
         };
         drawPass(engine.sentErasedPoints(), 0);
         drawPass(engine.sentFramePoints(), colour);
@@ -102,6 +104,7 @@ void BM_MemoryFrame(benchmark::State& state)
         step();
     points = draw = veil = show = sentPixels = sentRects = 0;
     lit = 0;
+    squareCount = 0;
     for (auto _ : state) {
         step();
         if (!elsewhere.empty()) {
@@ -117,6 +120,8 @@ void BM_MemoryFrame(benchmark::State& state)
     state.counters["draw ms"] = draw / frames;
     state.counters["veil ms"] = veil / frames;
     state.counters["show ms"] = show / frames;
+    // The squares drawn a frame, erased ones too.
+    state.counters["squares"] = squareCount / frames;
     state.counters["lit chunks"] = static_cast<double>(lit) / frames;
     // What the display server copies a frame, and in how many requests.
     state.counters["sent pixels"] = sentPixels / frames;

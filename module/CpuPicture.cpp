@@ -33,8 +33,8 @@ void CpuPicture::reset(int width, int height, std::uint32_t* memory)
     litBits_.assign((chunks + 63) / 64, 0);
     changed_.clear();
     veil_.reset();
-    colour_ = {};
-    drawnAt_ = {};
+    drawing_ = {};
+    drawings_.reset();
     whole_ = true;
     veiledOnce_ = false;
 }
@@ -49,47 +49,63 @@ void CpuPicture::setVeil(std::uint32_t length)
         const bool veiled = length != 0;
         reset(width_, height_, given_);
         if (veiled) {
-            const std::size_t pixels = static_cast<std::size_t>(stride_) * height_;
-            colour_.assign(pixels, 0);
-            drawnAt_.assign(pixels, 0);
+            drawing_.assign(static_cast<std::size_t>(stride_) * height_, 0);
+            drawings_.emplace();
         }
     }
-    if (length != 0 && veil_ && veiledOnce_) {
-        // The light a pixel has now keeps 1 - 1/L of itself a frame from
-        // now on: it starts anew from what it shows, within half a level.
-        for (std::size_t word = 0; word < litBits_.size(); ++word)
-            for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1) {
-                const std::size_t first = (word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) * kVeilChunk;
-                for (std::size_t at = first; at < first + kVeilChunk; ++at) {
-                    if (colour_[at] == 0)
-                        continue;
-                    colour_[at] = shown_[at] & 0x00ffffffu;
-                    drawnAt_[at] = static_cast<std::uint16_t>(lastVeiled_);
-                }
-            }
-    }
+    // The light a pixel has now keeps 1 - 1/L of itself a frame from now
+    // on: it starts anew from what it shows, within half a level.
+    if (length != 0 && veil_ && veiledOnce_)
+        drawings_->rebase(lastVeiled_);
     if (length == 0)
         veil_.reset();
     else
         veil_.emplace(length);
 }
 
+std::uint16_t CpuPicture::drawingFor(std::uint32_t level, std::uint32_t frame)
+{
+    if (const std::uint16_t id = drawings_->idFor(level, frame))
+        return id;
+    // Every id is in use: give back those no pixel holds any more (drawn
+    // over before they went dark). Only pixels in lit chunks hold one.
+    std::vector<std::uint64_t> held(VeilDrawings::kIds / 64, 0);
+    for (std::size_t word = 0; word < litBits_.size(); ++word)
+        for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1) {
+            const std::size_t first = (word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) * kVeilChunk;
+            for (std::size_t at = first; at < first + kVeilChunk; ++at)
+                held[drawing_[at] / 64] |= std::uint64_t{1} << (drawing_[at] % 64);
+        }
+    const std::uint16_t last = drawings_->lastId();
+    if (last)
+        held[last / 64] |= std::uint64_t{1} << (last % 64);
+    drawings_->keepOnly(held);
+    if (const std::uint16_t id = drawings_->idFor(level, frame))
+        return id;
+    // More drawings still show light than there are ids (a picture drawn in
+    // tens of thousands of levels at once): this one looks like the last.
+    return last;
+}
+
 void CpuPicture::fill(PixelRect r, std::uint32_t level, std::uint32_t frame)
+{
+    fillWith(r, level, veil_ ? drawingFor(level, frame) : 0);
+}
+
+void CpuPicture::fillWith(PixelRect r, std::uint32_t level, std::uint16_t drawing)
 {
     const int left = std::max(r.x, 0), right = std::min(r.x + r.width, width_);
     const int bottom = std::max(r.y, 0), top = std::min(r.y + r.height, height_);
     if (left >= right || bottom >= top)
         return;
     level &= 0x00ffffffu;
-    const auto drawn = static_cast<std::uint16_t>(frame);
     for (int y = bottom; y < top; ++y) {
         const std::size_t row = static_cast<std::size_t>(height_ - 1 - y) * stride_;
         for (int x = left; x < right; ++x) {
             const std::size_t at = row + x;
             const auto chunk = static_cast<std::uint32_t>(at / kVeilChunk);
             if (veil_) {
-                colour_[at] = level;
-                drawnAt_[at] = drawn;
+                drawing_[at] = drawing;
                 litBits_[chunk / 64] |= std::uint64_t{1} << (chunk % 64);
             } else if (shown_[at] != (kOpaque | level)) {
                 shown_[at] = kOpaque | level;
@@ -107,11 +123,10 @@ void CpuPicture::prefetch(const PixelRect& r) const
     // The first and last rows: a point's square is two rows high.
     for (const int y : {std::max(r.y, 0), std::min(r.y + r.height, height_) - 1}) {
         const std::size_t at = static_cast<std::size_t>(height_ - 1 - y) * stride_ + left;
-        __builtin_prefetch(&shown_[at], 1);
-        if (veil_) {
-            __builtin_prefetch(&colour_[at], 1);
-            __builtin_prefetch(&drawnAt_[at], 1);
-        }
+        if (veil_)
+            __builtin_prefetch(&drawing_[at], 1);
+        else
+            __builtin_prefetch(&shown_[at], 1);
     }
 }
 
@@ -122,10 +137,11 @@ void CpuPicture::fill(std::span<const PixelRect> rects, std::uint32_t level, std
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < std::min(kAhead, rects.size()); ++i)
         prefetch(rects[i]);
+    const std::uint16_t drawing = veil_ && !rects.empty() ? drawingFor(level, frame) : 0;
     for (std::size_t i = 0; i < rects.size(); ++i) {
         if (i + kAhead < rects.size())
             prefetch(rects[i + kAhead]);
-        fill(rects[i], level, frame);
+        fillWith(rects[i], level, drawing);
     }
 }
 
@@ -143,8 +159,9 @@ void CpuPicture::veil(std::uint32_t frame)
         for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
             visit_[listed++] = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
     states_.resize(visit_.size());
-    const VeilInput input{colour_.data(), drawnAt_.data(), shown_, veil_->factors(), veil_->blackAfter(), frame};
+    const VeilInput input{drawing_.data(), shown_, drawings_->look(frame, *veil_)};
     path_->veilChunks(input, visit_.data(), visit_.size(), states_.data());
+    drawings_->releaseDark();
     // Each chunk is visited once, and drawing under a veil marks none as
     // changed: the changed ones go on the list as they are, in order.
     const std::size_t before = changed_.size();

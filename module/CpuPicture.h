@@ -4,6 +4,7 @@
 #include "HugePageAllocator.h"
 #include "PixelRect.h"
 #include "RasterFrame.h"
+#include "VeilDrawings.h"
 #include "VeilLanes.h"
 #include "VeilTable.h"
 
@@ -16,9 +17,9 @@
 // software rasteriser (or none at all): what a frame costs is what it
 // changes, never the view's area.
 //
-// With a veil (fading trails) every pixel keeps the level K it was drawn in
-// and the frame it was drawn at, and shows K veiled for its age in closed
-// form (VeilTable): exactly, with nothing left stalled on the way to black.
+// With a veil (fading trails) every pixel keeps which drawing (a level K at
+// a frame) it shows, and shows K veiled for its age in closed form
+// (VeilTable): exactly, with nothing left stalled on the way to black.
 // Only chunks of 16 pixels that can still show light are visited: a
 // frame's points fall on some 900 positions at 1920x1080, and at a trail
 // length of 20 a chunk is dark again some 125 frames after its last point.
@@ -78,6 +79,8 @@ public:
 
 private:
     void prefetch(const PixelRect& r) const;
+    void fillWith(PixelRect r, std::uint32_t level, std::uint16_t drawing);
+    std::uint16_t drawingFor(std::uint32_t level, std::uint32_t frame);
     void markChanged(std::uint32_t chunk)
     {
         std::uint64_t& word = changedBits_[chunk / 64];
@@ -96,8 +99,8 @@ private:
     Pixels<std::uint32_t> ownShown_;
     std::uint32_t* shown_ = nullptr;  // ownShown_, or the memory given
     std::uint32_t* given_ = nullptr;
-    Pixels<std::uint32_t> colour_;
-    Pixels<std::uint16_t> drawnAt_;
+    Pixels<std::uint16_t> drawing_;
+    std::optional<VeilDrawings> drawings_;
     std::vector<std::uint64_t> litBits_;
     std::vector<std::uint64_t> changedBits_;
     std::vector<std::uint32_t> changed_;

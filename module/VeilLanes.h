@@ -8,15 +8,20 @@
 // of a row, one AVX-512 vector, two of AVX2, four of NEON.
 inline constexpr int kVeilChunk = 16;
 
-// One frame's veil over a picture of colours and drawing frames.
+// One frame's veil over a picture of drawings. A drawing is a level drawn
+// at a frame; every pixel it covered shows the same light as it ages, so a
+// pixel keeps only the id of its drawing, and a frame works out what each
+// drawing looks like once (VeilDrawings), not what each pixel does.
 struct VeilInput {
-    std::uint32_t* colour;         // level K a pixel was drawn in: 0x00RRGGBB
-    const std::uint16_t* drawnAt;  // the frame it was drawn at, modulo 65536
-    std::uint32_t* shown;          // what it shows now: 0xFFRRGGBB
-    const std::uint32_t* factors;  // VeilTable::factors()
-    std::uint32_t blackAfter;      // VeilTable::blackAfter()
-    std::uint32_t frame;           // modulo 65536 as well
+    std::uint16_t* drawing;      // a pixel's drawing; 0 for none
+    std::uint32_t* shown;        // what it shows now: 0xFFRRGGBB
+    const std::uint32_t* looks;  // a drawing's look this frame, by id (below)
 };
+
+// A look: the level shown (0x00RRGGBB) and two flags. Id 0 and ids not in
+// use look black, unchanged and dark.
+inline constexpr std::uint32_t kLookChanged = 1u << 24;  // shown otherwise than at the last veil, or newly drawn
+inline constexpr std::uint32_t kLookLit = 1u << 25;      // can still show light in a later frame
 
 // What veilChunks says of a chunk.
 enum VeilChunkState : std::uint8_t {
@@ -25,11 +30,10 @@ enum VeilChunkState : std::uint8_t {
 };
 
 // For each chunk (its first pixel is chunks[i] x kVeilChunk): every pixel
-// shows its colour veiled for its age, exactly VeilTable::veiled() for each
-// channel, and states[i] says what changed. A pixel of colour 0 shows black.
-// A pixel gone black has its colour set to 0: its age is kept in 16 bits,
-// and it is seen every frame while its chunk is lit, so it is found gone
-// long before its age could wrap (blackAfter is at most 6237).
+// of a changed look is shown in it, and states[i] says what changed. A
+// pixel whose drawing is dark for good is given drawing 0, so that its id
+// can be given to a new drawing: it is seen every frame while its chunk is
+// lit, and so on the frame its drawing goes dark.
 using VeilChunksFunction = void (*)(const VeilInput& input, const std::uint32_t* chunks, std::size_t count,
                                     std::uint8_t* states);
 

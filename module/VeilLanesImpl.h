@@ -24,7 +24,7 @@ struct VeilVectors;
     struct VeilVectors<LANES> {                                                      \
         typedef std::uint32_t Vector __attribute__((vector_size(LANES * 4)));       \
         typedef std::int32_t Mask __attribute__((vector_size(LANES * 4)));          \
-        typedef std::uint16_t Ages __attribute__((vector_size(LANES * 2)));         \
+        typedef std::uint16_t Ids __attribute__((vector_size(LANES * 2)));          \
     };
 TESMORA_VEIL_VECTORS(4)
 TESMORA_VEIL_VECTORS(8)
@@ -33,35 +33,26 @@ TESMORA_VEIL_VECTORS(16)
 
 }  // namespace
 
-// The factors of the ages, one load a lane: a gather where the lanes have
-// one (the table is some kilobytes, in the first-level cache).
+// The looks of the drawings, one load a lane: a gather where the lanes
+// have one (the looks in use are a few hundred, in the first-level cache).
 template <int Lanes>
-static inline typename VeilVectors<Lanes>::Vector factorsOf(const std::uint32_t* factors,
-                                                             typename VeilVectors<Lanes>::Vector age)
+static inline typename VeilVectors<Lanes>::Vector looksOf(const std::uint32_t* looks,
+                                                           typename VeilVectors<Lanes>::Vector id)
 {
 #if defined(__AVX512F__)
     if constexpr (Lanes == 16)
         return (typename VeilVectors<Lanes>::Vector)_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xffff,
-                                                                                (__m512i)age, factors, 4);
+                                                                                (__m512i)id, looks, 4);
 #endif
 #if defined(__AVX2__)
     if constexpr (Lanes == 8)
-        return (typename VeilVectors<Lanes>::Vector)_mm256_i32gather_epi32(reinterpret_cast<const int*>(factors),
-                                                                           (__m256i)age, 4);
+        return (typename VeilVectors<Lanes>::Vector)_mm256_i32gather_epi32(reinterpret_cast<const int*>(looks),
+                                                                           (__m256i)id, 4);
 #endif
-    typename VeilVectors<Lanes>::Vector factor;
+    typename VeilVectors<Lanes>::Vector look;
     for (int lane = 0; lane < Lanes; ++lane)
-        factor[lane] = factors[age[lane]];
-    return factor;
-}
-
-template <int Lanes>
-static inline bool anyLane(typename VeilVectors<Lanes>::Mask mask)
-{
-    std::int32_t any = 0;
-    for (int lane = 0; lane < Lanes; ++lane)
-        any |= mask[lane];
-    return any != 0;
+        look[lane] = looks[id[lane]];
+    return look;
 }
 
 template <int Lanes>
@@ -70,52 +61,52 @@ static inline void veilChunksWith(const VeilInput& input, const std::uint32_t* c
 {
     using Vector = typename VeilVectors<Lanes>::Vector;
     using Mask = typename VeilVectors<Lanes>::Mask;
-    using Ages = typename VeilVectors<Lanes>::Ages;
+    using Ids = typename VeilVectors<Lanes>::Ids;
     static_assert(kVeilChunk % Lanes == 0);
-    const Vector black = Vector{} + input.blackAfter;
-    const Vector frame = Vector{} + (input.frame & 0xffffu);
     // The lit chunks lie apart, too far for the hardware to guess the next:
-    // their three lines (colour, frame, shown) are fetched some chunks ahead,
-    // which took a third off the veil of a 1920x1080 picture.
-    constexpr std::size_t kAhead = 8;
+    // their two lines (drawing ids, shown) are fetched some chunks ahead.
+    // In a running view the shown lines were last read by the display
+    // server on the other core: 20 chunks ahead (some 300 ns) took the
+    // program's fading frame at 1920x1080 from 0.8 to 0.7 ms; 8, enough
+    // for lines only in memory, left it there.
+    constexpr std::size_t kAhead = 20;
     for (std::size_t c = 0; c < count; ++c) {
         if (c + kAhead < count) {
             const std::size_t ahead = static_cast<std::size_t>(chunks[c + kAhead]) * kVeilChunk;
-            __builtin_prefetch(input.colour + ahead, 1);
-            __builtin_prefetch(input.drawnAt + ahead);
+            __builtin_prefetch(input.drawing + ahead);
             __builtin_prefetch(input.shown + ahead, 1);
         }
-        Mask changed{};
-        Mask lit{};
-        for (int part = 0; part < kVeilChunk; part += Lanes) {
-            const std::size_t at = static_cast<std::size_t>(chunks[c]) * kVeilChunk + static_cast<std::size_t>(part);
-            Vector colour, before;
-            Ages drawnAt;
-            std::memcpy(&colour, input.colour + at, sizeof colour);
-            std::memcpy(&drawnAt, input.drawnAt + at, sizeof drawnAt);
-            std::memcpy(&before, input.shown + at, sizeof before);
-            Vector age = (frame - __builtin_convertvector(drawnAt, Vector)) & 0xffffu;
-            const Mask young = age < black;
-            age = young ? age : black;
-            const Vector factor = factorsOf<Lanes>(input.factors, age);
-            const Vector red = (((colour >> 16) & 255u) * factor + 32768u) >> 16;
-            const Vector green = (((colour >> 8) & 255u) * factor + 32768u) >> 16;
-            const Vector blue = ((colour & 255u) * factor + 32768u) >> 16;
-            const Vector shown = 0xff000000u | (red << 16) | (green << 8) | blue;
-            const Mask differs = shown != before;
-            const Mask alive = young & (colour != 0u);
-            changed |= differs;
-            lit |= alive;
-            // Written only where something changed: most chunks keep their
-            // colours, and the writes are half of the memory traffic.
-            if (anyLane<Lanes>(differs))
-                std::memcpy(input.shown + at, &shown, sizeof shown);
-            if (anyLane<Lanes>(~young & (colour != 0u))) {
-                colour = young ? colour : Vector{};
-                std::memcpy(input.colour + at, &colour, sizeof colour);
-            }
+        // A chunk is written whole or not at all, on every path alike.
+        constexpr int kParts = kVeilChunk / Lanes;
+        const std::size_t first = static_cast<std::size_t>(chunks[c]) * kVeilChunk;
+        Vector id[kParts], look[kParts];
+        // The flags of every lane, and a lane's drawing gone dark for good,
+        // gathered into one vector and told apart after one fold of the lanes.
+        constexpr std::uint32_t kGone = 1u << 26;
+        Vector flags{};
+        for (int part = 0; part < kParts; ++part) {
+            Ids ids;
+            std::memcpy(&ids, input.drawing + first + part * Lanes, sizeof ids);
+            id[part] = __builtin_convertvector(ids, Vector);
+            look[part] = looksOf<Lanes>(input.looks, id[part]);
+            const Mask gone = ((look[part] & kLookLit) == 0u) & (id[part] != 0u);
+            flags |= look[part] | (kGone & (Vector)gone);
         }
-        states[c] = static_cast<std::uint8_t>((anyLane<Lanes>(changed) ? kChunkChanged : 0) |
-                                              (anyLane<Lanes>(lit) ? kChunkLit : 0));
+        std::uint32_t all = 0;
+        for (int lane = 0; lane < Lanes; ++lane)
+            all |= flags[lane];
+        // Written only where a look changed: the shown pixels are half of
+        // the memory a frame goes through, and are not even read.
+        if (all & kLookChanged)
+            for (int part = 0; part < kParts; ++part) {
+                const Vector shown = 0xff000000u | (look[part] & 0x00ffffffu);
+                std::memcpy(input.shown + first + part * Lanes, &shown, sizeof shown);
+            }
+        if (all & kGone)
+            for (int part = 0; part < kParts; ++part) {
+                const Ids ids = __builtin_convertvector((look[part] & kLookLit) != 0u ? id[part] : Vector{}, Ids);
+                std::memcpy(input.drawing + first + part * Lanes, &ids, sizeof ids);
+            }
+        states[c] = static_cast<std::uint8_t>((all & kLookChanged ? kChunkChanged : 0) | (all & kLookLit ? kChunkLit : 0));
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The veil in closed form, its lanes, and the picture kept in memory.
 #include "CpuPicture.h"
+#include "VeilDrawings.h"
 #include "VeilLanes.h"
 #include "VeilTable.h"
 
@@ -34,65 +35,68 @@ TEST(VeilTableTest, GivesTheExactVeilRoundedToNearest)
     }
 }
 
-// Every wider path gives the portable one's bits, shown pixels, colours
-// and chunk states alike, on random pictures: random colours (some black),
-// ages across and beyond the table, frame numbers near the 16-bit wrap.
+// Every wider path gives the portable one's bits, shown pixels, drawing ids
+// and chunk states alike, on random pictures: random ids (some none) of
+// random looks, changed or not, lit or not.
 TEST(VeilLanesTest, WidePathsGiveThePortableBits)
 {
     std::mt19937 random(2024);
     constexpr std::size_t kChunks = 4096;
     const VeilPaths paths = availableVeilPaths();
-    for (std::uint32_t length : {1u, 20u, 200u, 1000u}) {
-        const VeilTable table(length);
-        std::vector<std::uint32_t> colour(kChunks * kVeilChunk), shown(colour.size());
-        std::vector<std::uint16_t> drawnAt(colour.size());
-        const std::uint32_t frame = 65530 + random() % 20;
-        for (std::size_t i = 0; i < colour.size(); ++i) {
-            colour[i] = random() % 5 == 0 ? 0 : random() & 0xffffff;
-            drawnAt[i] = static_cast<std::uint16_t>(frame - random() % (table.blackAfter() + 40));
-            shown[i] = 0xff000000u | (random() % 3 == 0 ? random() & 0xffffff : 0);
-        }
-        // A chunk that is all black, and one dark already: no longer lit.
-        for (int i = 0; i < kVeilChunk; ++i) {
-            colour[i] = 0;
-            drawnAt[kVeilChunk + i] = static_cast<std::uint16_t>(frame - table.blackAfter());
-        }
-        std::vector<std::uint32_t> chunks;
-        for (std::uint32_t c = 0; c < kChunks; ++c)
-            if (c < 2 || random() % 3 != 0)
-                chunks.push_back(c);
+    std::vector<std::uint32_t> looks(VeilDrawings::kIds, 0);
+    for (std::size_t id = 1; id < looks.size(); ++id)
+        looks[id] = (random() & 0xffffff) | (random() % 2 ? kLookChanged : 0) | (random() % 3 ? kLookLit : 0);
+    std::vector<std::uint16_t> drawing(kChunks * kVeilChunk);
+    std::vector<std::uint32_t> shown(drawing.size());
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        drawing[i] = random() % 5 == 0 ? 0 : static_cast<std::uint16_t>(random());
+        shown[i] = 0xff000000u | (random() & 0xffffff);
+    }
+    // A chunk of no drawings, and one of drawings dark for good: no longer
+    // lit, and its ids given back.
+    for (int i = 0; i < kVeilChunk; ++i) {
+        drawing[i] = 0;
+        drawing[kVeilChunk + i] = 7;
+    }
+    looks[7] = 0x000001 | kLookChanged;
+    std::vector<std::uint32_t> chunks;
+    for (std::uint32_t c = 0; c < kChunks; ++c)
+        if (c < 2 || random() % 3 != 0)
+            chunks.push_back(c);
 
-        auto run = [&](const VeilPath& path, std::vector<std::uint32_t>& outColour, std::vector<std::uint32_t>& outShown) {
-            outColour = colour;
-            outShown = shown;
-            std::vector<std::uint8_t> states(chunks.size());
-            const VeilInput input{outColour.data(), drawnAt.data(), outShown.data(), table.factors(), table.blackAfter(),
-                                  frame};
-            path.veilChunks(input, chunks.data(), chunks.size(), states.data());
-            return states;
-        };
-        std::vector<std::uint32_t> plainColour, plainShown;
-        const auto plainStates = run(portableVeilPath(), plainColour, plainShown);
-        EXPECT_EQ(plainStates[0] & kChunkLit, 0);
-        EXPECT_EQ(plainStates[1] & kChunkLit, 0);
-        // The portable path against the table, pixel by pixel.
-        for (const std::uint32_t c : chunks)
-            for (int i = 0; i < kVeilChunk; ++i) {
-                const std::size_t at = std::size_t(c) * kVeilChunk + i;
-                const std::uint32_t age = (frame - drawnAt[at]) & 0xffff;
-                std::uint32_t want = 0xff000000u;
-                for (int shift : {16, 8, 0})
-                    want |= table.veiled((colour[at] >> shift) & 255, age) << shift;
-                ASSERT_EQ(plainShown[at], want) << "pixel " << at;
-                ASSERT_EQ(plainColour[at], age < table.blackAfter() ? colour[at] : 0u);
-            }
-        for (int p = 1; p < paths.count; ++p) {
-            SCOPED_TRACE(paths.all[p]->name);
-            std::vector<std::uint32_t> wideColour, wideShown;
-            EXPECT_EQ(run(*paths.all[p], wideColour, wideShown), plainStates);
-            EXPECT_EQ(wideShown, plainShown);
-            EXPECT_EQ(wideColour, plainColour);
+    auto run = [&](const VeilPath& path, std::vector<std::uint16_t>& outDrawing, std::vector<std::uint32_t>& outShown) {
+        outDrawing = drawing;
+        outShown = shown;
+        std::vector<std::uint8_t> states(chunks.size());
+        path.veilChunks(VeilInput{outDrawing.data(), outShown.data(), looks.data()}, chunks.data(), chunks.size(),
+                        states.data());
+        return states;
+    };
+    std::vector<std::uint16_t> plainDrawing;
+    std::vector<std::uint32_t> plainShown;
+    const auto plainStates = run(portableVeilPath(), plainDrawing, plainShown);
+    EXPECT_EQ(plainStates[0], 0);
+    EXPECT_EQ(plainStates[1], kChunkChanged);
+    // The portable path against its definition: a chunk is written whole
+    // where a look in it changed.
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const std::size_t first = std::size_t(chunks[k]) * kVeilChunk;
+        bool chunkChanged = false;
+        for (int i = 0; i < kVeilChunk; ++i)
+            chunkChanged |= (looks[drawing[first + i]] & kLookChanged) != 0;
+        for (std::size_t at = first; at < first + kVeilChunk; ++at) {
+            const std::uint32_t look = looks[drawing[at]];
+            ASSERT_EQ(plainShown[at], chunkChanged ? 0xff000000u | (look & 0xffffff) : shown[at]) << "pixel " << at;
+            ASSERT_EQ(plainDrawing[at], look & kLookLit ? drawing[at] : 0) << "pixel " << at;
         }
+    }
+    for (int p = 1; p < paths.count; ++p) {
+        SCOPED_TRACE(paths.all[p]->name);
+        std::vector<std::uint16_t> wideDrawing;
+        std::vector<std::uint32_t> wideShown;
+        EXPECT_EQ(run(*paths.all[p], wideDrawing, wideShown), plainStates);
+        EXPECT_EQ(wideDrawing, plainDrawing);
+        EXPECT_EQ(wideShown, plainShown);
     }
 }
 
@@ -155,6 +159,28 @@ TEST(CpuPictureTest, AVeiledPictureFadesFromEachDrawing)
     picture.setVeil(0);
     EXPECT_EQ(at(picture, 5, 0), 0u);
     EXPECT_TRUE(picture.frame().whole);
+}
+
+// Drawings hold 16-bit ids: a picture drawn over in more levels than that
+// within a trail gives back the ids no pixel holds, and shows each pixel's
+// last drawing all the same.
+TEST(CpuPictureTest, DrawingOverInMoreLevelsThanIdsKeepsTheLastOfEach)
+{
+    CpuPicture picture;
+    picture.reset(32, 2);
+    picture.setVeil(1000);
+    picture.fill(PixelRect{3, 1, 1, 1}, 0x0000ff, 1);
+    for (std::uint32_t level = 1; level <= VeilDrawings::kIds + 100; ++level)
+        picture.fill(PixelRect{0, 0, 2, 1}, level * 97 & 0xffffff, 1 + level / 1000);
+    const std::uint32_t last = (VeilDrawings::kIds + 100) * 97 & 0xffffff;
+    picture.veil(80);
+    const VeilTable table(1000);
+    std::uint32_t want = 0;
+    for (int shift : {16, 8, 0})
+        want |= table.veiled((last >> shift) & 255, 80 - (1 + (VeilDrawings::kIds + 100) / 1000)) << shift;
+    EXPECT_EQ(at(picture, 0, 0), want);
+    EXPECT_EQ(at(picture, 1, 0), want);
+    EXPECT_EQ(at(picture, 3, 1), table.veiled(255, 79));
 }
 
 }  // namespace
