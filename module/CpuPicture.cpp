@@ -151,23 +151,27 @@ void CpuPicture::veil(std::uint32_t frame)
         return;
     veiledOnce_ = true;
     lastVeiled_ = frame;
-    // Some 35 000 chunks a frame at 1920x1080: listed and sifted without a
-    // check of capacity or of having been listed before on the way.
-    visit_.resize(litChunks());
+    // Some 25 000 chunks a frame at 1920x1080: listed and sifted without a
+    // check of capacity or of having been listed before on the way, in
+    // lists as long as the picture has chunks (not counted first: without
+    // a popcnt instruction in the baseline that count was a call a word).
+    if (visit_.size() < litBits_.size() * 64) {
+        visit_.resize(litBits_.size() * 64);
+        states_.resize(visit_.size());
+    }
     std::size_t listed = 0;
     for (std::size_t word = 0; word < litBits_.size(); ++word)
         for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
             visit_[listed++] = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
-    states_.resize(visit_.size());
     const VeilInput input{drawing_.data(), shown_, drawings_->look(frame, *veil_)};
-    path_->veilChunks(input, visit_.data(), visit_.size(), states_.data());
+    path_->veilChunks(input, visit_.data(), listed, states_.data());
     drawings_->releaseDark();
     // Each chunk is visited once, and drawing under a veil marks none as
     // changed: the changed ones go on the list as they are, in order.
     const std::size_t before = changed_.size();
-    changed_.resize(before + visit_.size());
+    changed_.resize(before + listed);
     std::uint32_t* changed = changed_.data() + before;
-    for (std::size_t i = 0; i < visit_.size(); ++i) {
+    for (std::size_t i = 0; i < listed; ++i) {
         const std::uint32_t chunk = visit_[i];
         *changed = chunk;
         changed += (states_[i] & kChunkChanged) != 0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -152,7 +153,12 @@ TEST(CpuPictureTest, AVeiledPictureFadesFromEachDrawing)
     // Under a new length a pixel keeps 1 - 1/L of what it shows; a veil's
     // end begins on black.
     picture.fill(PixelRect{5, 0, 1, 1}, 0xffffff, 600);
+    picture.fill(PixelRect{6, 1, 1, 1}, 0x0000ff, 600);
     picture.veil(610);
+    // The ids of the drawings gone dark are given to these two: pixels
+    // that showed them stay black.
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}})
+        EXPECT_EQ(at(picture, x, y), 0u) << x << ", " << y;
     picture.setVeil(200);
     picture.veil(615);
     EXPECT_EQ(at(picture, 5, 0), VeilTable(200).veiled(table.veiled(255, 10), 5) * 0x010101u);
