@@ -29,11 +29,12 @@ enum VeilChunkState : std::uint8_t {
     kChunkLit = 2,      // a pixel can still show light in a later frame
 };
 
-// For each chunk (its first pixel is chunks[i] x kVeilChunk): every pixel
-// of a changed look is shown in it, and states[i] says what changed. A
-// pixel whose drawing is dark for good is given drawing 0, so that its id
-// can be given to a new drawing: it is seen every frame while its chunk is
-// lit, and so on the frame its drawing goes dark.
+// For each chunk (its first pixel is chunks[i] x kVeilChunk): where a look
+// in it changed, every pixel of the chunk shows its look (the others show
+// it already), and states[i] says what changed. A pixel whose drawing is
+// dark for good is given drawing 0, so that its id can be given to a new
+// drawing: it is seen every frame while its chunk is lit, and so on the
+// frame its drawing goes dark.
 using VeilChunksFunction = void (*)(const VeilInput& input, const std::uint32_t* chunks, std::size_t count,
                                     std::uint8_t* states);
 
