@@ -70,12 +70,11 @@ std::uint16_t CpuPicture::drawingFor(std::uint32_t level, std::uint32_t frame)
     // Every id is in use: give back those no pixel holds any more (drawn
     // over before they went dark). Only pixels in lit chunks hold one.
     std::vector<std::uint64_t> held(VeilDrawings::kIds / 64, 0);
-    for (std::size_t word = 0; word < litBits_.size(); ++word)
-        for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1) {
-            const std::size_t first = (word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) * kVeilChunk;
-            for (std::size_t at = first; at < first + kVeilChunk; ++at)
-                held[drawing_[at] / 64] |= std::uint64_t{1} << (drawing_[at] % 64);
-        }
+    forEachLitChunk([&](std::uint32_t chunk) {
+        const std::size_t first = static_cast<std::size_t>(chunk) * kVeilChunk;
+        for (std::size_t at = first; at < first + kVeilChunk; ++at)
+            held[drawing_[at] / 64] |= std::uint64_t{1} << (drawing_[at] % 64);
+    });
     const std::uint16_t last = drawings_->lastId();
     if (last)
         held[last / 64] |= std::uint64_t{1} << (last % 64);
@@ -160,9 +159,7 @@ void CpuPicture::veil(std::uint32_t frame)
         states_.resize(visit_.size());
     }
     std::size_t listed = 0;
-    for (std::size_t word = 0; word < litBits_.size(); ++word)
-        for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
-            visit_[listed++] = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
+    forEachLitChunk([&](std::uint32_t chunk) { visit_[listed++] = chunk; });
     const VeilInput input{drawing_.data(), shown_, drawings_->look(frame, *veil_)};
     path_->veilChunks(input, visit_.data(), listed, states_.data());
     drawings_->releaseDark();

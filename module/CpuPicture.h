@@ -8,6 +8,7 @@
 #include "VeilLanes.h"
 #include "VeilTable.h"
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,6 +80,14 @@ public:
 
 private:
     void prefetch(const PixelRect& r) const;
+    // f(chunk) for each chunk that can still show light, in order.
+    template <class F>
+    void forEachLitChunk(F&& f) const
+    {
+        for (std::size_t word = 0; word < litBits_.size(); ++word)
+            for (std::uint64_t bits = litBits_[word]; bits != 0; bits &= bits - 1)
+                f(static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
     void fillWith(PixelRect r, std::uint32_t level, std::uint16_t drawing);
     std::uint16_t drawingFor(std::uint32_t level, std::uint32_t frame);
     void markChanged(std::uint32_t chunk)

@@ -43,7 +43,8 @@ const std::uint32_t* VeilDrawings::look(std::uint32_t frame, const VeilTable& ta
         std::uint32_t shown = 0;
         for (const int shift : {16, 8, 0})
             shown |= table.veiled((d.level >> shift) & 255u, young ? age : black) << shift;
-        const bool changed = d.drawnSince || !d.seen || shown != d.shown;
+        // A new drawing has been drawn since: it looks changed.
+        const bool changed = d.drawnSince || shown != d.shown;
         looks_[id] = shown | (changed ? kLookChanged : 0u) | (young && d.level != 0 ? kLookLit : 0u);
         d.shown = shown;
         d.drawnSince = false;
@@ -66,7 +67,7 @@ void VeilDrawings::release(std::size_t at)
 void VeilDrawings::releaseDark()
 {
     for (std::size_t at = inUse_.size(); at-- > 0;)
-        if (!(looks_[inUse_[at]] & kLookLit) && drawings_[inUse_[at]].seen && !drawings_[inUse_[at]].drawnSince)
+        if (!(looks_[inUse_[at]] & kLookLit))
             release(at);
     forgetRecent();
 }

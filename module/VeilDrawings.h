@@ -29,8 +29,8 @@ public:
 
     // Every drawing's look at `frame` (kLookChanged, kLookLit), by id.
     const std::uint32_t* look(std::uint32_t frame, const VeilTable& table);
-    // After the looks were shown: the ids of drawings dark for good are
-    // free again (their pixels were given id 0).
+    // Right after the looks were shown: the ids of drawings dark for good
+    // are free again (their pixels were given id 0).
     void releaseDark();
     // Under a new veil: each drawing seen at a veil so far keeps the light it
     // showed at `frame`, the last frame veiled, and ages from there.
