@@ -5,9 +5,6 @@
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <wayland-client.h>
 
 #include <cstring>
@@ -87,10 +84,7 @@ void WaylandPresenter::dropBuffers()
             wl_buffer_destroy(buffer->buffer);
             buffer.reset();
         }
-    if (memory_)
-        ::munmap(memory_, bytes_);
-    memory_ = nullptr;
-    bytes_ = 0;
+    memory_ = SharedMemory();
     width_ = height_ = 0;
 }
 
@@ -102,24 +96,15 @@ bool WaylandPresenter::ensureBuffers(int width, int height)
     if (width <= 0 || height <= 0)
         return false;
     const std::size_t one = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    const int fd = ::memfd_create("tesmora-buffers", MFD_CLOEXEC);
-    if (fd < 0)
+    memory_ = SharedMemory::create("tesmora-buffers", 2 * one);
+    if (!memory_)
         return false;
-    void* memory = ::ftruncate(fd, static_cast<off_t>(2 * one)) == 0
-                       ? ::mmap(nullptr, 2 * one, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                       : MAP_FAILED;
-    if (memory == MAP_FAILED) {
-        ::close(fd);
-        return false;
-    }
-    memory_ = memory;
-    bytes_ = 2 * one;
     width_ = width;
     height_ = height;
-    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(2 * one));
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, memory_.descriptor(), static_cast<std::int32_t>(2 * one));
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
         auto buffer = std::make_unique<Buffer>();
-        buffer->pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + i * one);
+        buffer->pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory_.data()) + i * one);
         buffer->buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * one), width, height, width * 4,
                                                    WL_SHM_FORMAT_XRGB8888);
         static constexpr wl_buffer_listener kListener{released};
@@ -130,7 +115,6 @@ bool WaylandPresenter::ensureBuffers(int width, int height)
         buffers_[i] = std::move(buffer);
     }
     wl_shm_pool_destroy(pool);
-    ::close(fd);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "RasterFrame.h"
+#include "SharedMemory.h"
 #include "ShownImage.h"
 
 #include <QImage>
@@ -82,8 +83,7 @@ private:
         QPoint at;
     };
     std::array<Placed, ShownImage::kOverlays> overlays_;
-    void* memory_ = nullptr;
-    std::size_t bytes_ = 0;
+    SharedMemory memory_;
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "XcbSharedImage.h"
 
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -12,6 +10,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,24 +64,17 @@ std::unique_ptr<XcbSharedImage> XcbSharedImage::create(xcb_connection_t* connect
         !sharesMemoryByFd(connection) || !takesOurPixels(connection, window))
         return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) * 4;
-    const int fd = ::memfd_create("tesmora-picture", MFD_CLOEXEC);
-    if (fd < 0)
+    SharedMemory memory = SharedMemory::create("tesmora-picture", bytes);
+    if (!memory)
         return nullptr;
-    void* memory = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0
-                       ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                       : MAP_FAILED;
-    if (memory == MAP_FAILED) {
-        ::close(fd);
-        return nullptr;
-    }
     auto image = std::make_unique<XcbSharedImage>(Made{});
     image->connection_ = connection;
     image->window_ = window;
-    image->pixels_ = static_cast<std::uint32_t*>(memory);
-    image->bytes_ = bytes;
     image->width_ = width;
     image->height_ = height;
     image->stride_ = stride;
+    const int fd = memory.takeDescriptor();
+    image->memory_ = std::move(memory);
     // The server keeps the memory by the descriptor, which xcb closes once
     // sent; read-only, as the server only ever copies from it.
     image->segment_ = xcb_generate_id(connection);
@@ -106,8 +98,6 @@ XcbSharedImage::~XcbSharedImage()
         xcb_shm_detach(connection_, segment_);
     if (gc_ || segment_)
         xcb_flush(connection_);
-    if (pixels_)
-        ::munmap(pixels_, bytes_);
 }
 
 void XcbSharedImage::show(std::span<const PixelRect> rects, std::span<const QImage* const> overlays,

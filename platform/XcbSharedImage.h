@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PixelRect.h"
+#include "SharedMemory.h"
 
 #include <QImage>
 #include <QPoint>
@@ -33,7 +34,7 @@ public:
     XcbSharedImage(const XcbSharedImage&) = delete;
     XcbSharedImage& operator=(const XcbSharedImage&) = delete;
 
-    std::uint32_t* pixels() const { return pixels_; }
+    std::uint32_t* pixels() const { return static_cast<std::uint32_t*>(memory_.data()); }
     int width() const { return width_; }
     int height() const { return height_; }
     int stride() const { return stride_; }
@@ -48,8 +49,7 @@ private:
     std::uint32_t window_ = 0;
     std::uint32_t segment_ = 0;
     std::uint32_t gc_ = 0;
-    std::uint32_t* pixels_ = nullptr;
-    std::size_t bytes_ = 0;
+    SharedMemory memory_;
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
