@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,19 +42,31 @@ pid_t parentOf(pid_t pid)
     return fields.size() > 1 && fields[0] != "Z" ? fields[1].toInt() : 0;
 }
 
+// The processes below `daemon` (its helper and the hack it runs).
+QList<pid_t> descendantsOf(pid_t daemon)
+{
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        for (pid_t up = parentOf(pid); up > 1; up = parentOf(up))
+            if (up == daemon) {
+                found.append(pid);
+                break;
+            }
+    }
+    return found;
+}
+
 // A tesmora that the daemon started (through its helper), if there is one.
 pid_t hackOf(pid_t daemon)
 {
     const QString binary = QFileInfo(QStringLiteral(TESMORA_BINARY)).canonicalFilePath();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != binary)
-            continue;
-        for (pid_t up = parentOf(pid); up > 1; up = parentOf(up))
-            if (up == daemon)
-                return pid;
-    }
+    for (const pid_t pid : descendantsOf(daemon))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == binary)
+            return pid;
     return 0;
 }
 
@@ -115,7 +128,7 @@ protected:
     {
         pid_t hack = 0;
         ASSERT_TRUE(waitUntil([&] { return (hack = hackOf(static_cast<pid_t>(daemon.processId()))) != 0; }, 120000))
-            << "xscreensaver started no tesmora: " << daemon.readAllStandardError().toStdString();
+            << "xscreensaver started no tesmora; " << daemonReport();
         // Drawing, and moving: the picture changes between two looks.
         std::size_t first = 0;
         ASSERT_TRUE(waitUntil([&] { return (first = litScreenPixels().value_or(0)) > 1000; }, 180000))
@@ -130,13 +143,31 @@ protected:
 
     void TearDown() override
     {
-        if (daemon.state() != QProcess::NotRunning) {
-            command({"-exit"});
-            if (!daemon.waitForFinished(10000)) {
-                daemon.kill();
-                daemon.waitForFinished();
-            }
+        if (daemon.state() == QProcess::NotRunning)
+            return;
+        // The daemon's helper keeps the screen saver's windows, which name
+        // a running daemon to the next test's on the same display: it must
+        // be gone too, not left behind by a daemon that ended first.
+        const QList<pid_t> helpers = descendantsOf(static_cast<pid_t>(daemon.processId()));
+        command({"-exit"});
+        if (!daemon.waitForFinished(10000)) {
+            daemon.kill();
+            daemon.waitForFinished();
         }
+        auto ended = [](pid_t helper) { return parentOf(helper) == 0; };
+        if (!waitUntil([&] { return std::all_of(helpers.begin(), helpers.end(), ended); }, 10000))
+            for (const pid_t helper : helpers)
+                ::kill(helper, SIGKILL);
+    }
+
+    // What the daemon said, and whether it still runs, for a failure.
+    std::string daemonReport()
+    {
+        if (daemon.state() == QProcess::NotRunning)
+            return "the daemon ended with status " + std::to_string(daemon.exitCode()) + ": " +
+                   daemon.readAllStandardError().toStdString();
+        daemon.waitForReadyRead(100);
+        return "the daemon runs: " + daemon.readAllStandardError().toStdString();
     }
 
     // A program as the user that runs xscreensaver, in the test's home.
@@ -184,8 +215,7 @@ TEST_F(XscreensaverHostTest, ActivatingBlanksWithTesmoraDrawingAndDeactivatingEn
     ASSERT_TRUE(daemon.waitForStarted(30000));
     // Generous limits: a loaded machine and a sanitizer build draw a 1080p
     // frame on llvmpipe in seconds, not milliseconds.
-    ASSERT_TRUE(waitUntil([&] { return command({"-activate"}); }, 120000))
-        << daemon.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return command({"-activate"}); }, 120000)) << daemonReport();
     expectDrawingUntilDeactivated();
 }
 
@@ -199,7 +229,7 @@ TEST_F(XscreensaverHostTest, TheDaemonRunsTesmoraFromTheListItsOwnCommandWrote)
     ASSERT_EQ(litScreenPixels(), std::optional<std::size_t>(0)) << "the screen must start black";
     startAs(daemon, QStringLiteral("xscreensaver"), {"-no-splash"});
     ASSERT_TRUE(daemon.waitForStarted(30000));
-    ASSERT_TRUE(waitUntil([&] { return command({"-time"}); }, 120000)) << daemon.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return command({"-time"}); }, 120000)) << daemonReport();
 
     QProcess add;
     startAs(add, QStringLiteral(TESMORA_BINARY), {"--add-to-xscreensaver"});
@@ -210,8 +240,7 @@ TEST_F(XscreensaverHostTest, TheDaemonRunsTesmoraFromTheListItsOwnCommandWrote)
     ASSERT_TRUE(select.hasMatch()) << said.toStdString();
     EXPECT_EQ(select.captured(1), QStringLiteral("2")) << said.toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return command({"-select", select.captured(1)}); }, 120000))
-        << daemon.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return command({"-select", select.captured(1)}); }, 120000)) << daemonReport();
     expectDrawingUntilDeactivated();
 }
 
